@@ -1,0 +1,20 @@
+#pragma once
+
+// Fixed host names and links of the marketplace and of the maker. Tests and the end-to-end run
+// point these hosts at loopback through the host map of net/host_map.h, never by changing them.
+namespace qv::hosts {
+
+inline constexpr char kLogin[] = "login.taobao.com";         // https
+inline constexpr char kMainWeb[] = "www.taobao.com";         // in redirectURL
+inline constexpr char kCrm[] = "crm.taobao.com";             // http
+inline constexpr char kNameCard[] = "tradecard.taobao.com";  // http
+inline constexpr char kTokenCookieDomain[] = "crm.taobao.com";
+inline constexpr char kLoginAccountName[] = "quorvane";  // after loginId=cntaobao
+inline constexpr char kMaker[] = "update.quorvane.example";  // http
+
+inline constexpr char kMakerHomeLink[] = "http://update.quorvane.example/";
+inline constexpr char kMakerGroupLink[] = "https://qm.qq.com/";
+inline constexpr char kMakerTechLink[] = "tencent://message/?uin=10000";
+inline constexpr char kMakerSalesLink[] = "tencent://message/?uin=10001";
+
+}  // namespace qv::hosts
