@@ -5,6 +5,8 @@
 #include "app/session_state.h"
 
 int main(int argc, char* argv[]) {
+  // The shop login window's browser needs contexts shared before the application starts.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   qv::SessionState state;
   qv::install_qt_message_boxes();

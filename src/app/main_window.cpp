@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -19,6 +20,7 @@
 #include "app/version.h"
 #include "buyers/buyer_list_actions.h"
 #include "buyers/buyer_list_model.h"
+#include "shop/shop_session.h"
 
 namespace qv {
 namespace {
@@ -56,8 +58,13 @@ MainWindow::MainWindow(SessionState& state, QWidget* parent)
   const int widths[] = {50, 100, 130, 80};
   for (int column = 0; column < 4; ++column) view.setColumnWidth(column, widths[column]);
 
+  shop_session_ = new shop::ShopSession(state_, control<QLabel>("透明标签_店铺"),
+                                        control<QPushButton>("按钮_开始"),
+                                        control<QComboBox>("组合框_标签"), this);
+
   connect_links();
   connect_buyer_list();
+  connect_shop_session();
   set_run_log_sink([this](const std::string& text) {
     QString line = box_text(text);
     run_on_ui_thread([this, &line] { append_to_run_log(line); });
@@ -94,6 +101,15 @@ void MainWindow::connect_buyer_list() {
           &buyers::BuyerListActions::clear_buyer_list);
 }
 
+void MainWindow::connect_shop_session() {
+  connect(&control<QPushButton>("按钮_登录淘宝"), &QPushButton::clicked, shop_session_,
+          &shop::ShopSession::open_shop_login);
+  connect(&control<QPushButton>("按钮_刷新标签"), &QPushButton::clicked, shop_session_,
+          &shop::ShopSession::refresh_tags);
+  connect(&control<QComboBox>("组合框_标签"), &QComboBox::activated, shop_session_,
+          &shop::ShopSession::select_tag);
+}
+
 void MainWindow::append_to_run_log(const QString& line) {
   auto& log = control<QPlainTextEdit>("编辑框1");
   QTextCursor end = log.textCursor();
@@ -103,7 +119,7 @@ void MainWindow::append_to_run_log(const QString& line) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (shop_login_window_) shop_login_window_->close();
+  shop_session_->close_login_window();
   event->accept();
 }
 
