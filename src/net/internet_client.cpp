@@ -1,6 +1,7 @@
 #include "net/internet_client.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "net/cookie_store.h"
@@ -17,11 +18,14 @@ struct EasyDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 
-// The thread's handle keeps its connections open from one request to the next.
-CURL* thread_handle() {
+// The thread's handles keep their connections open from one request to the next. Requests that
+// bypass the store get a handle of their own: once a handle has used the cookie jar, resetting
+// it does not turn the jar off again.
+CURL* thread_handle(bool use_store) {
   curl_share();  // initialises libcurl before the first handle
-  thread_local std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
-  return handle.get();
+  thread_local std::unique_ptr<CURL, EasyDeleter> with_store(curl_easy_init());
+  thread_local std::unique_ptr<CURL, EasyDeleter> without_store(curl_easy_init());
+  return use_store ? with_store.get() : without_store.get();
 }
 
 struct SlistDeleter {
@@ -44,6 +48,9 @@ struct Transfer {
   std::string headers;  // the header block being read
   bool set_cookies = false;
   const CancelToken* cancel = nullptr;
+  std::chrono::seconds stall_limit{0};
+  std::chrono::steady_clock::time_point last_move = std::chrono::steady_clock::now();
+  curl_off_t moved = 0;  // bytes received and sent so far
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -67,9 +74,17 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return size * count;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const CancelToken* cancel = static_cast<Transfer*>(user)->cancel;
-  return cancel != nullptr && cancel->cancelled() ? 1 : 0;
+// Runs several times a second for as long as the transfer lasts: ends it when it is cancelled or
+// when no byte has moved for the stall limit.
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->cancel != nullptr && transfer->cancel->cancelled()) return 1;
+  const auto now = std::chrono::steady_clock::now();
+  if (received + sent != transfer->moved) {
+    transfer->moved = received + sent;
+    transfer->last_move = now;
+  }
+  return now - transfer->last_move >= transfer->stall_limit ? 1 : 0;
 }
 
 std::vector<std::string> connect_to_entries() {
@@ -88,11 +103,12 @@ void set_timeouts(Timeouts timeouts) {
 HttpReply perform(const HttpCall& call) {
   Transfer transfer;
   transfer.cancel = call.cancel;
+  transfer.stall_limit = std::chrono::seconds(stall_timeout.load());
   if (call.cancel != nullptr && call.cancel->cancelled()) {
     transfer.reply.cancelled = true;
     return transfer.reply;
   }
-  CURL* handle = thread_handle();
+  CURL* handle = thread_handle(call.use_store);
   if (handle == nullptr) return transfer.reply;
   curl_easy_reset(handle);
 
@@ -124,8 +140,6 @@ HttpReply perform(const HttpCall& call) {
                      static_cast<curl_off_t>(call.body.size()));
   }
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connect_timeout.load());
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stall_timeout.load());
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
@@ -134,8 +148,8 @@ HttpReply perform(const HttpCall& call) {
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
 
-  const CURLcode result = curl_easy_perform(handle);
-  transfer.reply.cancelled = result == CURLE_ABORTED_BY_CALLBACK;
+  curl_easy_perform(handle);
+  transfer.reply.cancelled = call.cancel != nullptr && call.cancel->cancelled();
   if (transfer.set_cookies && call.use_store) report_response_cookies();
   return transfer.reply;
 }

@@ -24,8 +24,8 @@ struct HttpCall {
   std::string agent;
   std::vector<std::string> header_lines;  // "Name: value", sent in this order
   bool post = false;
-  std::string body;         // sent with `post`
-  bool use_store = true;    // send the shared store's cookies and keep the ones responses set
+  std::string body;       // sent with `post`
+  bool use_store = true;  // send the shared store's cookies and keep the ones responses set
   bool follow_redirects = true;
   bool https_redirects_only = false;  // an https request is never redirected to plain http
   std::string proxy;                  // "host:port" of an HTTP proxy; empty: direct
