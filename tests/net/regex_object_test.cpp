@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace qv::net {
 namespace {
 
@@ -15,6 +17,8 @@ struct RegexCase {
   std::string expected;
   int match_count;
 };
+
+void PrintTo(const RegexCase& c, std::ostream* os) { *os << c.name; }
 
 class RegexSearch : public testing::TestWithParam<RegexCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "net/charset.h"
 
 namespace qv::net {
@@ -16,6 +18,8 @@ struct BetweenCase {
   bool case_sensitive;
   std::string expected;
 };
+
+void PrintTo(const BetweenCase& c, std::ostream* os) { *os << c.name; }
 
 class TextBetween : public testing::TestWithParam<BetweenCase> {};
 
@@ -54,6 +58,8 @@ struct EncodeCase {
   bool as_utf8;
   std::string expected;
 };
+
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
 
 class UrlEncode : public testing::TestWithParam<EncodeCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "net/host_map.h"
 
 namespace qv::net {
@@ -14,6 +16,8 @@ struct UrlCase {
   int port;
   std::string path;
 };
+
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
 
 class UrlParts : public testing::TestWithParam<UrlCase> {};
 

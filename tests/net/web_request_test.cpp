@@ -53,6 +53,8 @@ struct BlockCase {
   int accept_lines;
 };
 
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+
 class HeaderBlock : public WireTest, public testing::WithParamInterface<BlockCase> {};
 
 TEST_P(HeaderBlock, AddsOnlyTheMissingDefaults) {
@@ -189,6 +191,8 @@ struct CharsetCase {
   std::string text;
 };
 
+void PrintTo(const CharsetCase& c, std::ostream* os) { *os << c.name; }
+
 class BodyCharset : public WireTest, public testing::WithParamInterface<CharsetCase> {};
 
 TEST_P(BodyCharset, DecodesTheBody) {
@@ -247,6 +251,8 @@ struct FaultCase {
   std::string text;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class FaultyServer : public WireTest, public testing::WithParamInterface<FaultCase> {};
 
 TEST_P(FaultyServer, GivesABoundedEmptyOrPartialResult) {
@@ -301,6 +307,8 @@ struct BadUrlCase {
   std::string url;
   std::string target;  // what reaches the fake; empty: nothing is sent
 };
+
+void PrintTo(const BadUrlCase& c, std::ostream* os) { *os << c.name; }
 
 class BadUrl : public WireTest, public testing::WithParamInterface<BadUrlCase> {};
 
