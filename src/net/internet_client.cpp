@@ -18,13 +18,23 @@ struct EasyDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 
-// The thread's handles keep their connections open from one request to the next. Requests that
-// bypass the store get a handle of their own: once a handle has used the cookie jar, resetting
-// it does not turn the jar off again.
+CURL* make_handle(bool use_store) {
+  CURL* handle = curl_easy_init();
+  if (handle == nullptr) return nullptr;
+  curl_easy_setopt(handle, CURLOPT_SHARE, curl_share());
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  if (use_store) curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // the jar, no file
+  return handle;
+}
+
+// The thread's handles keep their connections open from one request to the next. They are never
+// reset (a reset cannot turn the cookie jar off, and leaks the jar's file list); every request
+// sets all the options that vary instead. Requests that bypass the store have a handle of their
+// own, without the jar.
 CURL* thread_handle(bool use_store) {
   curl_share();  // initialises libcurl before the first handle
-  thread_local std::unique_ptr<CURL, EasyDeleter> with_store(curl_easy_init());
-  thread_local std::unique_ptr<CURL, EasyDeleter> without_store(curl_easy_init());
+  thread_local std::unique_ptr<CURL, EasyDeleter> with_store(make_handle(true));
+  thread_local std::unique_ptr<CURL, EasyDeleter> without_store(make_handle(false));
   return use_store ? with_store.get() : without_store.get();
 }
 
@@ -110,7 +120,6 @@ HttpReply perform(const HttpCall& call) {
   }
   CURL* handle = thread_handle(call.use_store);
   if (handle == nullptr) return transfer.reply;
-  curl_easy_reset(handle);
 
   std::vector<std::string> header_lines = call.header_lines;
   header_lines.emplace_back("Expect:");  // no 100-continue round trip before a body
@@ -118,8 +127,6 @@ HttpReply perform(const HttpCall& call) {
   const Slist connect_to = make_slist(connect_to_entries());
   const std::string proxy = call.proxy.empty() ? std::string() : "http://" + call.proxy;
 
-  curl_easy_setopt(handle, CURLOPT_SHARE, curl_share());
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_URL, call.url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_HTTP_VERSION,
@@ -128,16 +135,16 @@ HttpReply perform(const HttpCall& call) {
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to.get());
   curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());  // "" also ignores *_proxy variables
-  if (call.use_store) curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, call.follow_redirects ? 1L : 0L);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 20L);
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR,
                    call.https_redirects_only ? "https" : "http,https");
   if (call.post) {
-    curl_easy_setopt(handle, CURLOPT_POST, 1L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, call.body.data());
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(call.body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, call.body.data());
+  } else {
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
   }
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connect_timeout.load());
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
@@ -149,6 +156,9 @@ HttpReply perform(const HttpCall& call) {
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
 
   curl_easy_perform(handle);
+  // The handle outlives this call's lists.
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(handle, CURLOPT_CONNECT_TO, nullptr);
   transfer.reply.cancelled = call.cancel != nullptr && call.cancel->cancelled();
   if (transfer.set_cookies && call.use_store) report_response_cookies();
   return transfer.reply;

@@ -92,12 +92,15 @@ TEST_F(WebRequestTest, PostSendsBodyBytesBeforeBodyText) {
   EXPECT_EQ(web_request(request), "done");
   request.body_bytes.clear();
   web_request(request);
+  web_request(request.url);  // the thread's handle goes back to GET
   const auto sent = fake.requests();
-  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[0].method, "POST");
   EXPECT_EQ(sent[0].body, std::string("b\0y", 3));
   EXPECT_EQ(sent[1].body, "text=1");
   EXPECT_EQ(sent[1].header("Expect"), "");
+  EXPECT_EQ(sent[2].method, "GET");
+  EXPECT_EQ(sent[2].body, "");
 }
 
 TEST_F(WebRequestTest, CallerCookiesBypassTheStoreAndAreMerged) {
