@@ -1,0 +1,144 @@
+#include "app/update_check.h"
+
+#include <iconv.h>
+
+#include <charconv>
+
+#include "app/hosts.h"
+#include "app/message_box.h"
+#include "app/split_text.h"
+#include "app/version.h"
+#include "app/web_link.h"
+
+namespace qv {
+namespace {
+
+constexpr char kVersionFilePath[] = "/FTPbeifen/pemdo/rj2.txt";
+constexpr char kDevLogPath[] = "/FTPbeifen/pemdo/gg.txt";
+constexpr double kNewerBy = 0.0000001;
+
+std::string maker_url(const char* path) { return std::string("http://") + hosts::kMaker + path; }
+
+bool is_utf8(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    std::size_t length = lead < 0x80                    ? 1
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                         : lead >= 0xE0                 ? 3
+                         : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                        : 0;
+    if (length == 0 || at + length > bytes.size()) return false;
+    for (std::size_t i = 1; i < length; ++i) {
+      if ((static_cast<unsigned char>(bytes[at + i]) & 0xC0) != 0x80) return false;
+    }
+    at += length;
+  }
+  return true;
+}
+
+// The maker's files are GBK; one that is already valid UTF-8 is taken as it is.
+std::string page_text(const std::string& bytes) {
+  if (is_utf8(bytes)) return bytes;
+  iconv_t converter = iconv_open("UTF-8", "GB18030");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string in = bytes;
+  std::string out(bytes.size() * 2 + 4, '\0');
+  char* from = in.data();
+  char* to = out.data();
+  std::size_t left = in.size();
+  std::size_t room = out.size();
+  const std::size_t result = iconv(converter, &from, &left, &to, &room);
+  iconv_close(converter);
+  if (result == static_cast<std::size_t>(-1)) return {};
+  out.resize(out.size() - room);
+  return out;
+}
+
+// The value of a "label|value|..." line: its second field, empty when there is none.
+std::string second_field(const std::string& line) {
+  const std::vector<std::string> fields = split_text(line, "|");
+  return fields.size() >= 2 ? fields[1] : std::string();
+}
+
+void clear_version_fields(SessionState& state) {
+  state.latest_version.clear();
+  state.download_url.clear();
+  state.tutorial_url.clear();
+  state.update_log.clear();
+  state.dev_log.clear();
+}
+
+}  // namespace
+
+double version_number(std::string_view text) {
+  static const struct {
+    std::string_view full_width;
+    char ascii;
+  } forms[] = {{"＋", '+'}, {"－", '-'}, {"．", '.'}, {"０", '0'}, {"１", '1'},
+               {"２", '2'}, {"３", '3'}, {"４", '4'}, {"５", '5'}, {"６", '6'},
+               {"７", '7'}, {"８", '8'}, {"９", '9'}};
+  std::string ascii;  // the text's ASCII form, as far as it can still be part of a number
+  std::size_t at = 0;
+  while (at < text.size()) {
+    char c = text[at];
+    std::size_t length = 1;
+    for (const auto& form : forms) {
+      if (text.substr(at, form.full_width.size()) == form.full_width) {
+        c = form.ascii;
+        length = form.full_width.size();
+      }
+    }
+    if (ascii.empty() && (c == ' ' || text.substr(at, 3) == "　")) {
+      at += c == ' ' ? 1 : 3;
+      continue;
+    }
+    const bool sign = (c == '+' || c == '-') && ascii.empty();
+    const bool digit = c >= '0' && c <= '9';
+    const bool point = c == '.' && ascii.find('.') == std::string::npos;
+    if (!sign && !digit && !point) break;
+    ascii += c;
+    at += length;
+  }
+  std::string_view number = ascii;
+  double sign = 1;
+  if (!number.empty() && (number[0] == '+' || number[0] == '-')) {
+    sign = number[0] == '-' ? -1 : 1;
+    number.remove_prefix(1);
+  }
+  double value = 0;
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
+                                      std::chars_format::fixed);
+  return result.ec == std::errc() ? sign * value : 0;
+}
+
+StartUp check_for_update(SessionState& state, const FetchPage& fetch_page,
+                         const OpenLink& open_link) {
+  const std::vector<std::string> lines =
+      split_text(page_text(fetch_page(maker_url(kVersionFilePath))), "\r\n");
+  bool readable = lines.size() >= 4;
+  for (std::size_t i = 0; readable && i < 4; ++i) {
+    readable = lines[i].find('|') != std::string::npos;
+  }
+  if (!readable) {
+    clear_version_fields(state);
+    message_box(kUpdateFailure);
+    return StartUp::Continue;
+  }
+  state.latest_version = second_field(lines[0]);
+  state.download_url = second_field(lines[1]);
+  state.tutorial_url = second_field(lines[2]);
+  state.update_log = second_field(lines[3]);
+  state.dev_log = page_text(fetch_page(maker_url(kDevLogPath)));
+
+  if (version_number(state.latest_version) - version_number(kVersion) <= kNewerBy) {
+    return StartUp::Continue;
+  }
+  if (message_box(kUpdatePrompt, kUpdatePromptTitle, MessageButtons::YesNo) != MessageAnswer::Yes) {
+    return StartUp::Continue;
+  }
+  if (is_web_link(state.download_url)) open_link(state.download_url);
+  return StartUp::Quit;
+}
+
+}  // namespace qv
