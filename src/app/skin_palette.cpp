@@ -54,7 +54,7 @@ QString skin_style_sheet(const Theme& theme) {
   const QString hover = colour(theme, SKIN_ROLE_BUTTON).lighter(120).name();
   return QStringLiteral(
              "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 3px;"
-             " padding: 2px 8px; }"
+             " padding: 1px 2px; }"
              "QPushButton:hover { background: %4; border-color: %5; }"
              "QPushButton:pressed { background: %3; }"
              "QPushButton:disabled { background: %6; color: %7; }"

@@ -7,6 +7,7 @@
 #include "app/embedded_skin.h"
 #include "app/page_memory.h"
 #include "app/skin_host.h"
+#include "support/pe/address_range.h"
 
 namespace qv::skin {
 namespace {
@@ -110,6 +111,17 @@ TEST(ApplySkin, LoadsTheEngineOnceAndKeepsIt) {
   EXPECT_EQ(state.skin_engine.get(), first);
   EXPECT_EQ(live_mappings(), before + 1);
   EXPECT_EQ(recorder.themes.size(), 4u);
+}
+
+TEST(ApplySkin, EngineWorksRelocated) {
+  test::BlockedRange taken(0x6a000000, 0x10000);  // the engine's preferred base
+  ThemeRecorder recorder;
+  SessionState state;
+  apply_skin(state, 200, -150);
+  ASSERT_NE(state.skin_engine, nullptr);
+  EXPECT_NE(reinterpret_cast<std::uintptr_t>(state.skin_engine->code_base), 0x6a000000u);
+  ASSERT_EQ(recorder.themes.size(), 2u);
+  EXPECT_EQ(recorder.themes[1].hue, 180);
 }
 
 TEST(ApplySkin, WithoutALoadableEngineStaysUnskinned) {

@@ -1,18 +1,20 @@
 #include "app/pe_image.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "app/page_memory.h"
+#include "support/pe/address_range.h"
 #include "support/pe/pe_writer.h"
 
 namespace qv::skin {
 namespace {
 
+using test::BlockedRange;
+using test::free_base;
 using test::PeImport;
 using test::PeSection;
 using test::PeSpec;
@@ -39,37 +41,6 @@ std::string permissions_at(const void* address) {
   }
   return {};
 }
-
-// An address range that is free right now, for an image that should load unrelocated.
-std::uint64_t free_base(std::size_t size) {
-  void* probe = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  munmap(probe, size);
-  return reinterpret_cast<std::uintptr_t>(probe);
-}
-
-// Keeps an image's preferred range taken, so that loading it must relocate.
-class BlockedRange {
- public:
-  BlockedRange(std::uint64_t base, std::size_t size) : size_(size) {
-    void* hint = reinterpret_cast<void*>(static_cast<std::uintptr_t>(base));
-    void* got =
-        mmap(hint, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-    if (got == hint) {
-      address_ = got;
-    } else if (got != MAP_FAILED) {
-      munmap(got, size);
-    }
-  }
-  ~BlockedRange() {
-    if (address_ != nullptr) munmap(address_, size_);
-  }
-  BlockedRange(const BlockedRange&) = delete;
-  BlockedRange& operator=(const BlockedRange&) = delete;
-
- private:
-  void* address_ = nullptr;
-  std::size_t size_;
-};
 
 template <typename T>
 T read_at(const LibraryImage& image, std::uint32_t rva) {
