@@ -12,6 +12,12 @@
 namespace qv::skin {
 namespace {
 
+// Case tables print as their names (also in CTest's test list).
+template <typename Case>
+auto operator<<(std::ostream& out, const Case& c) -> decltype(c.name, out) {
+  return out << c.name;
+}
+
 // Records every theme the engine hands over while it lives.
 class ThemeRecorder {
  public:

@@ -13,6 +13,12 @@
 namespace qv::skin {
 namespace {
 
+// Case tables print as their names (also in CTest's test list).
+template <typename Case>
+auto operator<<(std::ostream& out, const Case& c) -> decltype(c.name, out) {
+  return out << c.name;
+}
+
 using test::BlockedRange;
 using test::free_base;
 using test::PeImport;

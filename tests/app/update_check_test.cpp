@@ -10,6 +10,12 @@
 namespace qv {
 namespace {
 
+// Case tables print as their names (also in CTest's test list).
+template <typename Case>
+auto operator<<(std::ostream& out, const Case& c) -> decltype(c.name, out) {
+  return out << c.name;
+}
+
 const std::string kVersionUrl = "http://update.quorvane.example/FTPbeifen/pemdo/rj2.txt";
 const std::string kDevLogUrl = "http://update.quorvane.example/FTPbeifen/pemdo/gg.txt";
 const std::string kDownload = "http://update.quorvane.example/q.zip";
