@@ -23,7 +23,7 @@ std::size_t page_size() {
   return size;
 }
 
-std::uint8_t* map_pages(std::uint64_t preferred, std::size_t size, bool anywhere) {
+std::uint8_t* map_pages(std::uint64_t preferred, std::size_t size) {
   if (size == 0) return nullptr;
   std::uint8_t* address = nullptr;
   if (preferred != 0 && preferred % page_size() == 0 && preferred <= UINTPTR_MAX - size) {
@@ -35,7 +35,7 @@ std::uint8_t* map_pages(std::uint64_t preferred, std::size_t size, bool anywhere
       address = nullptr;
     }
   }
-  if (address == nullptr && anywhere) address = map_at(nullptr, size, 0);
+  if (address == nullptr) address = map_at(nullptr, size, 0);
   if (address != nullptr) ++mapping_count;
   return address;
 }

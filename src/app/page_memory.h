@@ -10,8 +10,8 @@ namespace qv::skin {
 std::size_t page_size();
 
 // Maps `size` read-write zero bytes at exactly `preferred` when that range is free (and page
-// aligned), otherwise anywhere when `anywhere` is set. Gives nullptr on failure.
-std::uint8_t* map_pages(std::uint64_t preferred, std::size_t size, bool anywhere);
+// aligned), otherwise anywhere. Gives nullptr on failure.
+std::uint8_t* map_pages(std::uint64_t preferred, std::size_t size);
 
 bool protect_pages(std::uint8_t* address, std::size_t size, int protection);
 

@@ -9,13 +9,11 @@
 // The parts of a PE image's headers that the loader uses, read with bounds checks.
 namespace qv::skin {
 
-inline constexpr std::uint16_t kMachineI386 = 0x014c;
 inline constexpr std::uint16_t kMachineAmd64 = 0x8664;
 
 inline constexpr std::uint32_t kScnCntInitializedData = 0x00000040;
 inline constexpr std::uint32_t kScnCntUninitializedData = 0x00000080;
 inline constexpr std::uint32_t kScnMemDiscardable = 0x02000000;
-inline constexpr std::uint32_t kScnMemNotCached = 0x04000000;
 inline constexpr std::uint32_t kScnMemExecute = 0x20000000;
 inline constexpr std::uint32_t kScnMemRead = 0x40000000;
 inline constexpr std::uint32_t kScnMemWrite = 0x80000000;

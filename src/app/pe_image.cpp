@@ -253,8 +253,7 @@ LibraryImagePtr load_library_image(std::string_view data, const std::vector<Host
   if (!read_pe_headers(data, headers)) return nullptr;
   const std::size_t page = page_size();
   const std::size_t mapped_size = (std::size_t{headers.image_size} + page - 1) / page * page;
-  std::uint8_t* base = map_pages(headers.image_base, mapped_size, false);
-  if (base == nullptr) base = map_pages(headers.image_base, mapped_size, true);
+  std::uint8_t* base = map_pages(headers.image_base, mapped_size);
   if (base == nullptr) return nullptr;
 
   LibraryImagePtr image(new LibraryImage);

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <charconv>
+#include <cstring>
 
 #include "app/hosts.h"
 #include "app/message_box.h"
@@ -37,20 +38,27 @@ bool is_utf8(std::string_view bytes) {
   return true;
 }
 
-// The maker's files are GBK; one that is already valid UTF-8 is taken as it is.
+// The maker's files are GBK; one that is already valid UTF-8 is taken as it is. A byte that is
+// no GBK character becomes U+FFFD, so that one bad byte never loses the whole text.
 std::string page_text(const std::string& bytes) {
   if (is_utf8(bytes)) return bytes;
   iconv_t converter = iconv_open("UTF-8", "GB18030");
   if (converter == reinterpret_cast<iconv_t>(-1)) return {};
   std::string in = bytes;
-  std::string out(bytes.size() * 2 + 4, '\0');
+  std::string out(bytes.size() * 3 + 4, '\0');  // enough even if every byte is replaced
   char* from = in.data();
   char* to = out.data();
   std::size_t left = in.size();
   std::size_t room = out.size();
-  const std::size_t result = iconv(converter, &from, &left, &to, &room);
+  while (iconv(converter, &from, &left, &to, &room) == static_cast<std::size_t>(-1) && left > 0 &&
+         room >= 3) {
+    std::memcpy(to, "\xEF\xBF\xBD", 3);
+    to += 3;
+    room -= 3;
+    ++from;
+    --left;
+  }
   iconv_close(converter);
-  if (result == static_cast<std::size_t>(-1)) return {};
   out.resize(out.size() - room);
   return out;
 }
