@@ -11,6 +11,11 @@ QColor colour(const Theme& theme, skin_role role) { return QColor::fromRgb(theme
 
 QString name(const Theme& theme, skin_role role) { return colour(theme, role).name(); }
 
+// Halfway between two colours: disabled captions stay readable on either.
+QColor halfway(const QColor& a, const QColor& b) {
+  return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+}
+
 }  // namespace
 
 QPalette skin_palette(const Theme& theme) {
@@ -52,12 +57,14 @@ QString skin_style_sheet(const Theme& theme) {
   const QString text = name(theme, SKIN_ROLE_TEXT);
   const QString button_text = name(theme, SKIN_ROLE_BUTTON_TEXT);
   const QString hover = colour(theme, SKIN_ROLE_BUTTON).lighter(120).name();
+  const QString disabled =
+      halfway(colour(theme, SKIN_ROLE_WINDOW_TEXT), colour(theme, SKIN_ROLE_WINDOW)).name();
   return QStringLiteral(
              "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 3px;"
              " padding: 1px 2px; }"
              "QPushButton:hover { background: %4; border-color: %5; }"
              "QPushButton:pressed { background: %3; }"
-             "QPushButton:disabled { background: %6; color: %7; }"
+             "QPushButton:disabled { background: %6; color: %7; border-color: %7; }"
              "QTabWidget::pane { border: 1px solid %3; background: %6; }"
              "QTabBar::tab { background: %3; color: %8; padding: 4px 12px; }"
              "QTabBar::tab:selected { background: %1; border-bottom: 2px solid %5; }"
@@ -68,7 +75,7 @@ QString skin_style_sheet(const Theme& theme) {
              "QHeaderView::section { background: %1; color: %2; border: 1px solid %3; }"
              "QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QTableView { border: 1px solid %3;"
              " background: %9; color: %10; }")
-      .arg(button, button_text, border, hover, accent, window, border, window_text, base, text);
+      .arg(button, button_text, border, hover, accent, window, disabled, window_text, base, text);
 }
 
 void apply_theme_to_application(const Theme& theme) {
