@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include "app/apply_skin.h"
 #include "app/common_file_dialog.h"
 #include "app/hosts.h"
 #include "app/links.h"
@@ -18,6 +19,7 @@
 #include "app/ui_thread.h"
 #include "app/update_log.h"
 #include "app/version.h"
+#include "app/web_link.h"
 #include "buyers/buyer_list_actions.h"
 #include "buyers/buyer_list_model.h"
 #include "shop/shop_session.h"
@@ -42,6 +44,7 @@ MainWindow::MainWindow(SessionState& state, QWidget* parent)
       state_(state),
       file_dialog_(new CommonFileDialog(this)),
       buyer_list_(new buyers::BuyerListModel(this)) {
+  skin::apply_skin(state_, 30, 50);
   setFixedSize(753, 560);
   build_main_window_controls(*this);
   control<QPushButton>("按钮_开始").setEnabled(false);
@@ -86,7 +89,7 @@ void MainWindow::connect_links() {
   }
   // The tutorial link comes from the maker's server: only a web address is opened.
   connect(&control<QPushButton>("按钮1"), &QPushButton::clicked, this, [this] {
-    if (is_web_address(state_.tutorial_url)) open_link(state_.tutorial_url);
+    if (is_web_link(state_.tutorial_url)) open_link(state_.tutorial_url);
   });
 }
 

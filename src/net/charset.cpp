@@ -1,10 +1,10 @@
 #include "net/charset.h"
 
 #include <iconv.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <strings.h>
 
 namespace qv::net {
 namespace {

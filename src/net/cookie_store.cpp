@@ -81,8 +81,8 @@ bool same(const Cookie& a, const Cookie& b) {
 bool domain_matches(std::string_view host, const std::string& domain) {
   if (!domain.empty() && domain.front() == '.') {
     const std::string_view bare = std::string_view(domain).substr(1);
-    return host == bare || (host.size() > domain.size() &&
-                            host.substr(host.size() - domain.size()) == domain);
+    return host == bare ||
+           (host.size() > domain.size() && host.substr(host.size() - domain.size()) == domain);
   }
   return host == domain;
 }

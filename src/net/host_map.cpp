@@ -23,9 +23,10 @@ bool valid_address(const std::string& address) {
   const std::size_t colon = address.rfind(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == address.size()) return false;
   const std::string port = address.substr(colon + 1);
-  return port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) {
-           return std::isdigit(static_cast<unsigned char>(c)) != 0;
-         });
+  return port.size() <= 5 &&
+         std::all_of(port.begin(), port.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }) &&
+         std::stoi(port) <= 65535;
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 
 #include "net/cancel_token.h"
 
-// The program's HTTP client over libcurl. Every request of a thread goes through that thread's
-// own handle, so connections are reused per thread; cookies, DNS answers and TLS sessions are
-// shared by the whole process (curl_share.h). Connections honour the host map (host_map.h).
+// The program's HTTP client over libcurl. The requests of a thread go through handles of that
+// thread, so connections are reused per thread; cookies, DNS answers and TLS sessions are shared
+// by the whole process (curl_share.h). Connections honour the host map (host_map.h). Time-outs
+// (connect 15 s; a transfer that moves no byte for 30 s fails) are set here and nowhere else.
 namespace qv::net {
 
 struct Timeouts {
@@ -24,8 +25,8 @@ struct HttpCall {
   std::string agent;
   std::vector<std::string> header_lines;  // "Name: value", sent in this order
   bool post = false;
-  std::string body;         // sent with `post`
-  bool use_store = true;    // send the shared store's cookies and keep the ones responses set
+  std::string body;       // sent with `post`
+  bool use_store = true;  // send the shared store's cookies and keep the ones responses set
   bool follow_redirects = true;
   bool https_redirects_only = false;  // an https request is never redirected to plain http
   std::string proxy;                  // "host:port" of an HTTP proxy; empty: direct

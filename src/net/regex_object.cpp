@@ -42,8 +42,7 @@ std::string replace_placeholder(std::string pattern) {
 }  // namespace
 
 bool RegexObject::search(const std::string& pattern, const std::string& subject,
-                         bool case_sensitive, bool multiline, bool global,
-                         bool quote_placeholder) {
+                         bool case_sensitive, bool multiline, bool global, bool quote_placeholder) {
   regex_.reset();
   matches_.reset();
   auto compiled = std::make_shared<Compiled>();
@@ -88,9 +87,7 @@ std::string RegexObject::replace(const std::string& replacement) const {
   }
 }
 
-int RegexObject::match_count() const {
-  return matches_ ? static_cast<int>(matches_->size()) : 0;
-}
+int RegexObject::match_count() const { return matches_ ? static_cast<int>(matches_->size()) : 0; }
 
 std::string RegexObject::match_text(int match) const { return group_text(match, 0); }
 

@@ -112,17 +112,25 @@ std::string trim_spaces(std::string_view text) {
 }
 
 std::string remove_spaces(std::string_view text) {
+  // Neither a space nor the lead byte E3 of U+3000 occurs inside another UTF-8 character, so a
+  // plain byte search finds only whole spaces.
   std::string out;
   out.reserve(text.size());
   std::size_t at = 0;
   while (at < text.size()) {
-    if (space_at(text, at)) {
-      at += space_length(text, at);
-      continue;
+    std::size_t next = at;
+    while (next < text.size() && text[next] != ' ' && text[next] != '\xE3') ++next;
+    if (next == text.size()) {
+      out.append(text.substr(at));
+      break;
     }
-    const std::size_t length = utf8::char_length(text, at);
-    out.append(text.substr(at, length));
-    at += length;
+    out.append(text.substr(at, next - at));
+    if (space_at(text, next)) {
+      at = next + space_length(text, next);
+    } else {
+      out += text[next];
+      at = next + 1;
+    }
   }
   return out;
 }

@@ -46,9 +46,9 @@ int url_port(std::string_view url) {
   const std::size_t colon = host.rfind(':');
   if (colon == std::string::npos) return is_https(url) ? 443 : 80;
   const std::string digits = host.substr(colon + 1);
-  if (digits.empty() || digits.size() > 9 ||
-      !std::all_of(digits.begin(), digits.end(),
-                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
+  if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+      })) {
     return 0;
   }
   return std::stoi(digits);

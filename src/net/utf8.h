@@ -32,4 +32,7 @@ char32_t decode(std::string_view text, std::size_t& at);
 
 void append(std::string& out, char32_t code_point);
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or cut-off sequences).
+bool is_valid(std::string_view bytes);
+
 }  // namespace qv::net::utf8

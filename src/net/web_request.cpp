@@ -22,9 +22,8 @@ std::string agent_of(const std::string& headers) {
   if (at == std::string::npos) return kDefaultAgent;
   const std::size_t begin = at + marker.size();
   const std::size_t end = headers.find("\r\n", begin);
-  return trim_spaces(std::string_view(headers).substr(begin, end == std::string::npos
-                                                                  ? std::string::npos
-                                                                  : end - begin));
+  return trim_spaces(std::string_view(headers).substr(
+      begin, end == std::string::npos ? std::string::npos : end - begin));
 }
 
 // The header block: the caller's lines, then each default that the block does not name yet.

@@ -31,10 +31,10 @@ struct WebRequest {
   // out: the value of the response's Location line; when it has none and this is still empty,
   // the whole header block. Not cleared on entry.
   std::string location;
-  bool no_redirect = false;          // in: a 3xx response is returned, not followed
-  std::string body_bytes;            // in: the body, before body_text
-  std::optional<std::string> proxy;  // in: "host:port" of a proxy for plain-HTTP requests
-  std::string response_headers;      // out: raw header block, status line first
+  bool no_redirect = false;             // in: a 3xx response is returned, not followed
+  std::string body_bytes;               // in: the body, before body_text
+  std::optional<std::string> proxy;     // in: "host:port" of a proxy for plain-HTTP requests
+  std::string response_headers;         // out: raw header block, status line first
   const CancelToken* cancel = nullptr;  // in: aborts the request at once from another thread
 };
 
