@@ -159,8 +159,12 @@ net::HostMap FakeMarketplace::host_map() const {
 }
 
 void FakeMarketplace::on(const std::string& path, ScriptedResponse response) {
+  on(path, [response = std::move(response)](const RecordedRequest&) { return response; });
+}
+
+void FakeMarketplace::on(const std::string& path, Handler handler) {
   std::lock_guard<std::mutex> lock(mutex_);
-  scripts_[path] = std::move(response);
+  scripts_[path] = std::move(handler);
 }
 
 std::vector<RecordedRequest> FakeMarketplace::requests() const {
@@ -198,10 +202,14 @@ bool FakeMarketplace::wait_or_stop(std::chrono::milliseconds delay) {
   return !stopping_;
 }
 
-ScriptedResponse FakeMarketplace::script_for(const std::string& target) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const auto found = scripts_.find(target.substr(0, target.find('?')));
-  if (found != scripts_.end()) return found->second;
+ScriptedResponse FakeMarketplace::script_for(const RecordedRequest& request) const {
+  Handler handler;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = scripts_.find(request.target.substr(0, request.target.find('?')));
+    if (found != scripts_.end()) handler = found->second;
+  }
+  if (handler) return handler(request);
   ScriptedResponse missing;
   missing.status = 404;
   return missing;
@@ -216,7 +224,7 @@ void FakeMarketplace::serve(int fd) {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back(request);
     }
-    const ScriptedResponse response = script_for(request.target);
+    const ScriptedResponse response = script_for(request);
     if (!wait_or_stop(response.delay)) break;
     if (response.behaviour == Behaviour::Hang) {
       wait_or_stop(std::chrono::hours(24));

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -72,6 +73,9 @@ class FakeMarketplace {
 
   // The answer for a path (without query); unscripted paths get an empty 404.
   void on(const std::string& path, ScriptedResponse response);
+  // An answer made for each request, for pages that depend on the request (its cookies, say).
+  using Handler = std::function<ScriptedResponse(const RecordedRequest&)>;
+  void on(const std::string& path, Handler handler);
 
   std::vector<RecordedRequest> requests() const;
   void clear_requests();
@@ -81,14 +85,14 @@ class FakeMarketplace {
   void accept_loop();
   void serve(int fd);
   bool wait_or_stop(std::chrono::milliseconds delay);  // false when stopping
-  ScriptedResponse script_for(const std::string& target) const;
+  ScriptedResponse script_for(const RecordedRequest& request) const;
 
   int listen_fd_ = -1;
   int port_ = 0;
   mutable std::mutex mutex_;
   std::condition_variable stop_signal_;
   bool stopping_ = false;
-  std::map<std::string, ScriptedResponse> scripts_;
+  std::map<std::string, Handler> scripts_;
   std::vector<RecordedRequest> requests_;
   std::vector<int> open_fds_;
   std::vector<std::thread> workers_;
