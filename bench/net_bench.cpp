@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_line.h"
 #include "net/cookies.h"
 #include "net/host_map.h"
 #include "net/web_request.h"
@@ -109,6 +110,8 @@ int main() {
   std::printf("  new connection per call (baseline): %8.1f ms  (%6.1f us/call)\n", fresh * 1e3,
               fresh * 1e6 / kCalls);
   std::printf("  ratio baseline/reused: %.2fx\n", fresh / reused);
+  qv::bench::print_line("web_request x1000, connection reused (baseline: new per call)",
+                        reused * 1e3, "ms", fresh * 1e3);
 
   constexpr int kMerges = 100000;
   const std::string jar = marketplace_jar();
@@ -123,5 +126,7 @@ int main() {
   std::printf("merge_cookies x%d, 40-cookie jar (%zu bytes), 3 incoming\n", kMerges, jar.size());
   std::printf("  %.0f ns/call; baseline %.0f ns/call; ratio %.2fx  (checksum %zu)\n", merge_ns,
               kMergeBaselineNs, kMergeBaselineNs > 0 ? merge_ns / kMergeBaselineNs : 0.0, total);
+  qv::bench::print_line("merge_cookies, 40-cookie jar (baseline: when written)", merge_ns, "ns",
+                        kMergeBaselineNs);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "app/split_text.h"
+#include "bench_line.h"
 #include "buyers/buyer_file.h"
 #include "buyers/buyer_list_model.h"
 
@@ -126,6 +127,12 @@ int main(int argc, char** argv) {
     std::printf("ratio (baseline / model): time %.1fx, peak memory %.1fx\n",
                 baseline.seconds / ours.seconds,
                 static_cast<double>(baseline.peak_kib) / static_cast<double>(ours.peak_kib));
+    const std::string name = "buyer import, " + std::to_string(lines) +
+                             " GBK lines (baseline: widget list row by row), ";
+    qv::bench::print_line((name + "time").c_str(), ours.seconds, "s", baseline.seconds);
+    qv::bench::print_line((name + "peak memory").c_str(),
+                          static_cast<double>(ours.peak_kib) / 1024.0, "MB",
+                          static_cast<double>(baseline.peak_kib) / 1024.0);
     std::remove(path.c_str());
   }
 }
