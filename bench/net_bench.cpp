@@ -110,7 +110,7 @@ int main() {
   std::printf("  new connection per call (baseline): %8.1f ms  (%6.1f us/call)\n", fresh * 1e3,
               fresh * 1e6 / kCalls);
   std::printf("  ratio baseline/reused: %.2fx\n", fresh / reused);
-  qv::bench::print_line("web_request x1000, connection reused (baseline: new per call)",
+  qv::bench::print_line("web_request x1000, reused connection (baseline: new each call)",
                         reused * 1e3, "ms", fresh * 1e3);
 
   constexpr int kMerges = 100000;

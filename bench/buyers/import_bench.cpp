@@ -127,10 +127,10 @@ int main(int argc, char** argv) {
     std::printf("ratio (baseline / model): time %.1fx, peak memory %.1fx\n",
                 baseline.seconds / ours.seconds,
                 static_cast<double>(baseline.peak_kib) / static_cast<double>(ours.peak_kib));
-    const std::string name = "buyer import, " + std::to_string(lines) +
-                             " GBK lines (baseline: widget list row by row), ";
-    qv::bench::print_line((name + "time").c_str(), ours.seconds, "s", baseline.seconds);
-    qv::bench::print_line((name + "peak memory").c_str(),
+    const std::string name = "buyer import, " + std::to_string(lines) + " lines, ";
+    const std::string against = " (baseline: widget list)";
+    qv::bench::print_line((name + "time" + against).c_str(), ours.seconds, "s", baseline.seconds);
+    qv::bench::print_line((name + "peak memory" + against).c_str(),
                           static_cast<double>(ours.peak_kib) / 1024.0, "MB",
                           static_cast<double>(baseline.peak_kib) / 1024.0);
     std::remove(path.c_str());
