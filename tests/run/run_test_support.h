@@ -1,0 +1,76 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/message_box.h"
+#include "run/store_schema.h"
+
+namespace qv::run::testing_support {
+
+// A fresh folder under the system's temp folder, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv_run_XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+  }
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Makes an empty store file in the folder, as the build step does.
+inline void make_empty_store(const std::string& folder) {
+  sqlite3* db = nullptr;
+  sqlite3_open((folder + "/data.edb").c_str(), &db);
+  sqlite3_exec(db, kStoreSchema, nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+// Records every message box and answers from a queue (Ok when the queue is empty).
+class MessageRecorder {
+ public:
+  MessageRecorder() {
+    previous_ = set_message_box_handler([this](const MessageRequest& request) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      shown_.push_back(request);
+      if (answers_.empty()) return MessageAnswer::Ok;
+      MessageAnswer answer = answers_.front();
+      answers_.pop_front();
+      return answer;
+    });
+  }
+  ~MessageRecorder() { set_message_box_handler(previous_); }
+
+  void answer_next(MessageAnswer answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answers_.push_back(answer);
+  }
+  // "title|text" of every box shown so far.
+  std::vector<std::string> shown() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> out;
+    for (const MessageRequest& r : shown_) out.push_back(r.title + "|" + r.text);
+    return out;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<MessageRequest> shown_;
+  std::deque<MessageAnswer> answers_;
+  MessageBoxHandler previous_;
+};
+
+}  // namespace qv::run::testing_support
