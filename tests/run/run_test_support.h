@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/message_box.h"
+#include "app/run_log.h"
 #include "run/store_schema.h"
 
 namespace qv::run::testing_support {
@@ -71,6 +72,27 @@ class MessageRecorder {
   std::vector<MessageRequest> shown_;
   std::deque<MessageAnswer> answers_;
   MessageBoxHandler previous_;
+};
+
+// Records every run-log line.
+class LogRecorder {
+ public:
+  LogRecorder() {
+    previous_ = set_run_log_sink([this](const std::string& line) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lines_.push_back(line);
+    });
+  }
+  ~LogRecorder() { set_run_log_sink(previous_); }
+  std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+  RunLogSink previous_;
 };
 
 }  // namespace qv::run::testing_support
