@@ -1,0 +1,110 @@
+#include "app/main_window.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+
+#include "app/common_file_dialog.h"
+#include "app/hosts.h"
+#include "app/links.h"
+#include "app/main_window_layout.h"
+#include "app/run_log.h"
+#include "app/session_state.h"
+#include "app/ui_thread.h"
+#include "app/update_log.h"
+#include "app/version.h"
+#include "buyers/buyer_list_actions.h"
+#include "buyers/buyer_list_model.h"
+
+namespace qv {
+namespace {
+
+// The edit boxes show "\r\n" line ends as plain line breaks.
+QString box_text(const std::string& text) {
+  return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+}  // namespace
+
+template <typename T>
+T& MainWindow::control(const char* name) const {
+  return *findChild<T*>(QString::fromUtf8(name));
+}
+
+MainWindow::MainWindow(SessionState& state, QWidget* parent)
+    : QWidget(parent),
+      state_(state),
+      file_dialog_(new CommonFileDialog(this)),
+      buyer_list_(new buyers::BuyerListModel(this)) {
+  setFixedSize(753, 560);
+  build_main_window_controls(*this);
+  control<QPushButton>("按钮_开始").setEnabled(false);
+  setWindowTitle(QStringLiteral("Quorvane") + QString::fromUtf8(kVersion));
+  control<QPlainTextEdit>("编辑框_更新日志")
+      .setPlainText(box_text(update_log_box_text(state_.update_log)));
+  control<QPlainTextEdit>("编辑框_开发日志").setPlainText(box_text(state_.dev_log));
+
+  buyer_actions_ = new buyers::BuyerListActions(*buyer_list_, *file_dialog_,
+                                                control<QLabel>("透明标签_会员总数"),
+                                                control<QProgressBar>("进度条1"), gate_, this);
+  control<QTableView>("超级列表框_待添加").setModel(buyer_list_);
+  auto& view = control<QTableView>("超级列表框_待添加");
+  const int widths[] = {50, 100, 130, 80};
+  for (int column = 0; column < 4; ++column) view.setColumnWidth(column, widths[column]);
+
+  connect_links();
+  connect_buyer_list();
+  set_run_log_sink([this](const std::string& text) {
+    QString line = box_text(text);
+    run_on_ui_thread([this, &line] { append_to_run_log(line); });
+  });
+}
+
+MainWindow::~MainWindow() { set_run_log_sink(nullptr); }
+
+void MainWindow::connect_links() {
+  const std::pair<const char*, const char*> maker_links[] = {
+      {"按钮7", hosts::kMakerHomeLink},
+      {"按钮8", hosts::kMakerGroupLink},
+      {"按钮10", hosts::kMakerTechLink},
+      {"按钮11", hosts::kMakerSalesLink},
+  };
+  for (const auto& [button, link] : maker_links) {
+    connect(&control<QPushButton>(button), &QPushButton::clicked, this,
+            [link = link] { open_link(link); });
+  }
+  // The tutorial link comes from the maker's server: only a web address is opened.
+  connect(&control<QPushButton>("按钮1"), &QPushButton::clicked, this, [this] {
+    if (is_web_address(state_.tutorial_url)) open_link(state_.tutorial_url);
+  });
+}
+
+void MainWindow::connect_buyer_list() {
+  connect(&control<QPushButton>("按钮_导入"), &QPushButton::clicked, buyer_actions_,
+          &buyers::BuyerListActions::import_buyer_list);
+  connect(&control<QPushButton>("按钮_导出已添加"), &QPushButton::clicked, buyer_actions_,
+          [this] { buyer_actions_->export_buyer_list(true); });
+  connect(&control<QPushButton>("按钮_导出未添加"), &QPushButton::clicked, buyer_actions_,
+          [this] { buyer_actions_->export_buyer_list(false); });
+  connect(&control<QPushButton>("按钮_清空"), &QPushButton::clicked, buyer_actions_,
+          &buyers::BuyerListActions::clear_buyer_list);
+}
+
+void MainWindow::append_to_run_log(const QString& line) {
+  auto& log = control<QPlainTextEdit>("编辑框1");
+  QTextCursor end = log.textCursor();
+  end.movePosition(QTextCursor::End);
+  end.insertText(line);
+  log.verticalScrollBar()->setValue(log.verticalScrollBar()->maximum());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (shop_login_window_) shop_login_window_->close();
+  event->accept();
+}
+
+}  // namespace qv

@@ -1,0 +1,97 @@
+#include "buyers/buyer_list_actions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <algorithm>
+
+#include "app/common_file_dialog.h"
+#include "app/message_box.h"
+#include "app/work_gate.h"
+#include "buyers/buyer_file.h"
+#include "buyers/buyer_list_model.h"
+
+namespace qv::buyers {
+namespace {
+
+// The largest maximum that the progress bar takes; the total label shows the true count. An
+// empty list gives 1, since a maximum of 0 would turn the bar into a busy indicator.
+constexpr int kProgressLimit = 32767;
+
+bool refuse_because_busy(WorkGate::Work running) {
+  if (running == WorkGate::Work::None) return false;
+  message_box(running == WorkGate::Work::Import ? "正在导入买家，请等导入完成后再试！"
+                                                : "正在添加会员，请先停止添加再导入！",
+              {}, MessageButtons::Ok, MessageIcon::Exclamation);
+  return true;
+}
+
+bool write_file(const QString& path, const std::string& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  auto size = static_cast<qint64>(bytes.size());
+  return file.write(bytes.data(), size) == size && file.commit();
+}
+
+}  // namespace
+
+BuyerListActions::BuyerListActions(BuyerListModel& model, CommonFileDialog& dialog,
+                                   QLabel& total_label, QProgressBar& progress, WorkGate& gate,
+                                   QObject* parent)
+    : QObject(parent),
+      model_(model),
+      dialog_(dialog),
+      total_label_(total_label),
+      progress_(progress),
+      gate_(gate) {}
+
+BuyerListActions::~BuyerListActions() {
+  if (reader_.joinable()) reader_.join();
+}
+
+void BuyerListActions::import_buyer_list() {
+  if (refuse_because_busy(gate_.try_begin(WorkGate::Work::Import))) return;
+  dialog_.set_file_name(QCoreApplication::applicationDirPath() + QStringLiteral("/.txt"));
+  std::optional<QString> path = dialog_.show(CommonFileDialog::Mode::Open);
+  if (!path) {
+    gate_.end();
+    return;
+  }
+  model_.clear();
+  if (reader_.joinable()) reader_.join();
+  // The file is read and parsed off the UI thread; the rows reach the model in one step.
+  reader_ = std::thread([this, file = path->toStdString()] {
+    std::vector<BuyerRow> rows = read_buyer_file(file);
+    QMetaObject::invokeMethod(
+        this, [this, rows = std::move(rows)]() mutable { show_imported(std::move(rows)); },
+        Qt::QueuedConnection);
+  });
+}
+
+void BuyerListActions::show_imported(std::vector<BuyerRow> rows) {
+  int count = static_cast<int>(rows.size());
+  model_.replace_rows(std::move(rows));
+  total_label_.setText(QString::number(count));
+  progress_.setMaximum(std::clamp(count, 1, kProgressLimit));
+  gate_.end();
+  emit import_finished();
+}
+
+void BuyerListActions::export_buyer_list(bool handled) {
+  int count = 0;
+  std::string text = export_buyer_text(model_.rows(), handled, count);
+  std::optional<QString> path = dialog_.show(CommonFileDialog::Mode::Save);
+  if (!path) return;
+  if (!write_file(*path, text)) {
+    message_box("保存失败，无法写入文件：" + path->toStdString(), {}, MessageButtons::Ok,
+                MessageIcon::Exclamation);
+    return;
+  }
+  message_box("保存成功到：" + path->toStdString() + ",共计：" + std::to_string(count), "成功");
+}
+
+void BuyerListActions::clear_buyer_list() { model_.clear(); }
+
+}  // namespace qv::buyers

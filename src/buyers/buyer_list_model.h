@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <vector>
+
+#include "buyers/buyer_row.h"
+
+namespace qv::buyers {
+
+// The buyer list: the only store of the rows. Columns "No．", "买家旺旺", "买家ID", "添加结果".
+// Lives on the UI thread; workers reach it through the UI-thread hop.
+class BuyerListModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum Column { kRowNo, kNick, kId, kResult, kColumnCount };
+
+  using QAbstractTableModel::QAbstractTableModel;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  const std::vector<BuyerRow>& rows() const { return rows_; }
+  void replace_rows(std::vector<BuyerRow> rows);
+  void clear();
+  void set_result(int row, const std::string& result);
+
+ private:
+  std::vector<BuyerRow> rows_;
+};
+
+}  // namespace qv::buyers

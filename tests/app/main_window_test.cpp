@@ -1,0 +1,283 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <thread>
+
+#include "app/common_file_dialog.h"
+#include "app/run_log.h"
+#include "app/session_state.h"
+#include "app/update_log.h"
+#include "buyers/buyer_list_actions.h"
+#include "buyers/buyer_list_model.h"
+#include "support/message_recorder.h"
+
+namespace qv {
+namespace {
+
+struct ExpectedControl {
+  const char* name;
+  int x, y, width, height;
+  const char* text;  // caption; nullptr where the control has none
+};
+
+const ExpectedControl kExpected[] = {
+    {"选择夹1", 0, 8, 752, 544, nullptr},
+    {"按钮7", 11, 41, 110, 24, "访问软件官网"},
+    {"按钮1", 129, 41, 110, 24, "软件操作教程下载"},
+    {"按钮8", 249, 41, 120, 24, "加入Velmarch通知QQ群"},
+    {"按钮10", 498, 41, 110, 24, "联系技术QQ"},
+    {"按钮11", 619, 40, 110, 24, "联系销售QQ"},
+    {"编辑框_更新日志", 11, 71, 725, 449, nullptr},
+    {"分组框1", 16, 24, 400, 320, "待添加列表"},
+    {"超级列表框_待添加", 8, 16, 376, 247, nullptr},
+    {"按钮_导入", 8, 274, 80, 32, "导入买家"},
+    {"按钮_导出已添加", 107, 274, 80, 32, "导出已添加"},
+    {"按钮_导出未添加", 206, 274, 80, 32, "导出未添加"},
+    {"按钮_清空", 303, 274, 80, 32, "清空列表"},
+    {"分组框2", 424, 24, 312, 320, "操作界面"},
+    {"按钮_登录淘宝", 24, 24, 256, 32, "登录淘宝店铺（支持子帐号/主帐号操作）"},
+    {"透明标签4", 26, 64, 53, 16, "当前店铺："},
+    {"透明标签_店铺", 92, 64, 115, 16, "当前未登录店铺"},
+    {"透明标签1", 25, 86, 142, 27, "选择要将会员到入到标签："},
+    {"组合框_标签", 24, 112, 168, 20, nullptr},
+    {"按钮_刷新标签", 198, 108, 82, 24, "刷新标签"},
+    {"标签15", 24, 144, 272, 64,
+     "1.请先登录淘宝！\n\n2.选择一个标签(即将会员添加到你选择的标签内)\n\n3."
+     "导入买家到待添加列表框，点“开始”进行添加.\n\n"},
+    {"按钮_开始", 24, 216, 119, 32, "开始添加"},
+    {"按钮_清空数据库", 171, 216, 117, 32, "清空数据库(谨慎)"},
+    {"进度条1", 24, 259, 264, 21, nullptr},
+    {"透明标签55", 25, 287, 32, 16, "失败："},
+    {"透明标签_失败", 64, 284, 33, 24, "0"},
+    {"透明标签2", 124, 288, 31, 16, "成功："},
+    {"透明标签_已添加", 159, 288, 48, 16, "0"},
+    {"透明标签3", 220, 287, 35, 16, "总数："},
+    {"透明标签_会员总数", 264, 288, 39, 16, "0"},
+    {"分组框3", 16, 352, 720, 168, "运行日志："},
+    {"编辑框1", 8, 16, 704, 144, ""},
+    {"编辑框_开发日志", 5, 32, 736, 488, "line 1\nline 2"},
+};
+
+QString caption(QWidget* widget) {
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+  if (auto* group = qobject_cast<QGroupBox*>(widget)) return group->title();
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) return edit->toPlainText();
+  return {};
+}
+
+class MainWindowTest : public testing::Test {
+ protected:
+  template <typename T = QWidget>
+  T* find(const char* name) {
+    return window.findChild<T*>(QString::fromUtf8(name));
+  }
+
+  // Imports the file through the buyer list's button, answering the dialog with `path`.
+  void import_file(const QString& path) {
+    window.file_dialog().set_chooser(
+        [&, path](CommonFileDialog::Mode mode, const QString& proposed) {
+          EXPECT_EQ(mode, CommonFileDialog::Mode::Open);
+          EXPECT_TRUE(proposed.endsWith(QStringLiteral("/.txt")));
+          return std::optional<QString>(path);
+        });
+    QSignalSpy finished(&window.buyer_actions(), &buyers::BuyerListActions::import_finished);
+    find<QAbstractButton>("按钮_导入")->click();
+    ASSERT_TRUE(finished.wait(10000));
+  }
+
+  QString write_temp(const char* name, const QByteArray& bytes) {
+    QString path = dir.filePath(QString::fromUtf8(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  }
+
+  QTemporaryDir dir;
+  static SessionState& state_with_logs(SessionState& state) {
+    state.update_log = "A@B@C";
+    state.dev_log = "line 1\r\nline 2";
+    return state;
+  }
+
+  SessionState state;
+  MainWindow window{state_with_logs(state)};
+  test::MessageRecorder messages;
+};
+
+TEST_F(MainWindowTest, HoldsEveryControlWithItsNamePlaceAndCaption) {
+  EXPECT_EQ(window.size(), QSize(753, 560));
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorvane2.1"));
+  auto* tabs = find<QTabWidget>("选择夹1");
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 3);
+  EXPECT_EQ(tabs->tabText(0), QStringLiteral("首页"));
+  EXPECT_EQ(tabs->tabText(1), QStringLiteral("打标导入会员"));
+  EXPECT_EQ(tabs->tabText(2), QStringLiteral("软件开发日志"));
+  for (const ExpectedControl& expected : kExpected) {
+    SCOPED_TRACE(expected.name);
+    QWidget* widget = find(expected.name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->geometry(), QRect(expected.x, expected.y, expected.width, expected.height));
+    if (expected.text) {
+      EXPECT_EQ(caption(widget), QString::fromUtf8(expected.text));
+    }
+  }
+  EXPECT_FALSE(find("按钮_开始")->isEnabled());
+  EXPECT_EQ(find<QPlainTextEdit>("编辑框_更新日志")->toPlainText(),
+            QStringLiteral("\n\n   C\n\n   B\n\n   A"));
+  auto* list = find<QTableView>("超级列表框_待添加");
+  const char* headers[] = {"No．", "买家旺旺", "买家ID", "添加结果"};
+  const int widths[] = {50, 100, 130, 80};
+  for (int column = 0; column < 4; ++column) {
+    EXPECT_EQ(list->model()->headerData(column, Qt::Horizontal).toString(),
+              QString::fromUtf8(headers[column]));
+    EXPECT_EQ(list->columnWidth(column), widths[column]);
+  }
+  EXPECT_EQ(window.file_dialog().objectName(), QStringLiteral("通用对话框1"));
+}
+
+TEST(UpdateLogBox, ShowsTheLastEntryFirst) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"A@B@C", "\r\n\r\n   C\r\n\r\n   B\r\n\r\n   A"},
+      {"A@@B", "\r\n\r\n   B\r\n\r\n   \r\n\r\n   A"},
+      {"A@", "\r\n\r\n   A"},
+      {"", ""},
+  };
+  for (const auto& [log, text] : cases) EXPECT_EQ(update_log_box_text(log), text) << log;
+}
+
+TEST_F(MainWindowTest, ImportFillsTheListAndReplacesTheLastOne) {
+  import_file(write_temp("first.txt", "x 9\r\ny\r\nz 8\r\n"));
+  import_file(write_temp("buyers.txt", "a 1\r\nb\r\n\r\nc 3\r\n"));
+  const std::vector<buyers::BuyerRow> expected = {
+      {"1", "a", "1", ""}, {"2", "b", "", ""}, {"3", "c", "3", ""}};
+  EXPECT_EQ(window.buyer_list().rows(), expected);
+  EXPECT_EQ(find<QLabel>("透明标签_会员总数")->text(), QStringLiteral("3"));
+  EXPECT_EQ(find<QProgressBar>("进度条1")->maximum(), 3);
+}
+
+TEST_F(MainWindowTest, ImportOfALongListClampsTheProgressMaximum) {
+  QByteArray bytes;
+  for (int i = 0; i < 40000; ++i) bytes += "nick " + QByteArray::number(i) + "\r\n";
+  import_file(write_temp("long.txt", bytes));
+  EXPECT_EQ(find<QLabel>("透明标签_会员总数")->text(), QStringLiteral("40000"));
+  EXPECT_EQ(find<QProgressBar>("进度条1")->maximum(), 32767);
+}
+
+TEST_F(MainWindowTest, UnreadableFileLeavesAnEmptyList) {
+  import_file(write_temp("first.txt", "x 9\r\n"));
+  import_file(dir.filePath(QStringLiteral("missing.txt")));
+  EXPECT_TRUE(window.buyer_list().rows().empty());
+  EXPECT_EQ(find<QLabel>("透明标签_会员总数")->text(), QStringLiteral("0"));
+  EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST_F(MainWindowTest, ExportProposesTheImportedFileAndReportsTheCount) {
+  QString imported = write_temp("buyers.txt", "a 1\r\nb\r\n");
+  import_file(imported);
+  window.buyer_list().set_result(0, "添加成功");
+  QString target = dir.filePath(QStringLiteral("handled"));
+  window.file_dialog().set_chooser([&](CommonFileDialog::Mode mode, const QString& proposed) {
+    EXPECT_EQ(mode, CommonFileDialog::Mode::Save);
+    EXPECT_EQ(proposed, imported);
+    return std::optional<QString>(target);
+  });
+  find<QAbstractButton>("按钮_导出已添加")->click();
+  QFile written(target);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), QByteArray("a 1\r\n"));
+  ASSERT_EQ(messages.shown().size(), 1U);
+  EXPECT_EQ(messages.shown()[0].text, "保存成功到：" + target.toStdString() + ",共计：1");
+  EXPECT_EQ(messages.shown()[0].title, "成功");
+}
+
+TEST_F(MainWindowTest, ExportThatCannotBeWrittenSaysSo) {
+  window.file_dialog().set_chooser([&](CommonFileDialog::Mode, const QString&) {
+    return std::optional<QString>(dir.filePath(QStringLiteral("no/such/folder/out.txt")));
+  });
+  find<QAbstractButton>("按钮_导出未添加")->click();
+  ASSERT_EQ(messages.shown().size(), 1U);
+  EXPECT_NE(messages.shown()[0].title, "成功");
+  EXPECT_EQ(messages.shown()[0].icon, MessageIcon::Exclamation);
+}
+
+TEST_F(MainWindowTest, CancelledDialogsChangeNothing) {
+  import_file(write_temp("buyers.txt", "a 1\r\n"));
+  window.file_dialog().set_chooser(
+      [](CommonFileDialog::Mode, const QString&) { return std::optional<QString>(); });
+  find<QAbstractButton>("按钮_导入")->click();
+  find<QAbstractButton>("按钮_导出未添加")->click();
+  EXPECT_EQ(window.buyer_list().rows().size(), 1U);
+  EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST_F(MainWindowTest, ClearingKeepsTheTotal) {
+  import_file(write_temp("buyers.txt", "a 1\r\nb 2\r\n"));
+  find<QAbstractButton>("按钮_清空")->click();
+  EXPECT_EQ(window.buyer_list().rowCount(), 0);
+  EXPECT_EQ(find<QLabel>("透明标签_会员总数")->text(), QStringLiteral("2"));
+}
+
+TEST_F(MainWindowTest, RunLogKeepsTheOrderOfLinesFromAnyThread) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int i = 0; i < 50; ++i) append_run_log("line " + std::to_string(i) + "\r\n");
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  worker.join();
+  append_run_log("last\r\n");
+  QStringList lines = find<QPlainTextEdit>("编辑框1")->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 52);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(lines[i], QStringLiteral("line %1").arg(i));
+  EXPECT_EQ(lines[50], QStringLiteral("last"));
+}
+
+TEST_F(MainWindowTest, ClosingAlsoClosesTheShopLoginWindow) {
+  QWidget login;
+  window.set_shop_login_window(&login);
+  window.show();
+  login.show();
+  window.close();
+  EXPECT_FALSE(login.isVisible());
+}
+
+TEST(BuyerListActions, ImportIsRefusedWhileOtherWorkRuns) {
+  buyers::BuyerListModel model;
+  CommonFileDialog dialog(nullptr);
+  bool dialog_shown = false;
+  dialog.set_chooser([&](CommonFileDialog::Mode, const QString&) {
+    dialog_shown = true;
+    return std::optional<QString>();
+  });
+  QLabel total;
+  QProgressBar progress;
+  WorkGate gate;
+  buyers::BuyerListActions actions(model, dialog, total, progress, gate, nullptr);
+  test::MessageRecorder messages;
+  for (WorkGate::Work running : {WorkGate::Work::Import, WorkGate::Work::Run}) {
+    ASSERT_EQ(gate.try_begin(running), WorkGate::Work::None);
+    actions.import_buyer_list();
+    gate.end();
+  }
+  EXPECT_FALSE(dialog_shown);
+  ASSERT_EQ(messages.shown().size(), 2U);
+  EXPECT_NE(messages.shown()[0].text, messages.shown()[1].text);
+}
+
+}  // namespace
+}  // namespace qv

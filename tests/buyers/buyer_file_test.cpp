@@ -1,0 +1,122 @@
+#include "buyers/buyer_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace qv::buyers {
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;  // nickname, buyer ID
+
+Fields fields_of(const std::vector<BuyerRow>& rows) {
+  Fields fields;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].row_no, std::to_string(i + 1));
+    EXPECT_EQ(rows[i].add_result, "");
+    fields.emplace_back(rows[i].buyer_nick, rows[i].buyer_id);
+  }
+  return fields;
+}
+
+struct ImportCase {
+  const char* name;
+  std::string bytes;
+  Fields rows;
+};
+
+class ImportBuyerFile : public testing::TestWithParam<ImportCase> {};
+
+TEST_P(ImportBuyerFile, GivesOneRowPerLineOfOneOrTwoFields) {
+  EXPECT_EQ(fields_of(parse_buyer_text(decode_buyer_file(GetParam().bytes))), GetParam().rows);
+}
+
+const std::string kZhangSanGbk = "\xD5\xC5\xC8\xFD";  // 张三
+const std::string kUtf16LeBom = std::string("\xFF\xFE", 2);
+const std::string kUtf16BeBom = std::string("\xFE\xFF", 2);
+
+std::string utf16(const std::u16string& text, bool big_endian) {
+  std::string bytes;
+  for (char16_t unit : text) {
+    char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportBuyerFile,
+    testing::Values(
+        ImportCase{"crlf_lines", "a 1\r\nb\r\n\r\nc 3\r\n", {{"a", "1"}, {"b", ""}, {"c", "3"}}},
+        ImportCase{"lf_only_lines", "a 1\nb\n\nc 3", {{"a", "1"}, {"b", ""}, {"c", "3"}}},
+        ImportCase{"bare_cr_is_ordinary", "a\rb 2\r\n", {{"a\rb", "2"}}},
+        ImportCase{"trailing_space", "nick \r\n", {{"nick", ""}}},
+        ImportCase{"leading_space", " 123\r\n", {{"", "123"}}},
+        ImportCase{"three_fields_or_two_spaces_skipped", "nick  123\r\na b c\r\nd 4", {{"d", "4"}}},
+        ImportCase{"one_space_line", " \r\n", {{"", ""}}},
+        ImportCase{"two_space_line", "  \r\n", {{"", ""}}},
+        ImportCase{"tabs_commas_ideographic_spaces_are_ordinary",
+                   "a\tb,c\xE3\x80\x80"
+                   "d 5",
+                   {{"a\tb,c\xE3\x80\x80"
+                     "d",
+                     "5"}}},
+        ImportCase{"gbk", kZhangSanGbk + " 7\r\n", {{"张三", "7"}}},
+        ImportCase{"utf8_without_bom", "张三 7\r\n李四\r\n", {{"张三", "7"}, {"李四", ""}}},
+        ImportCase{"utf8_with_bom", "\xEF\xBB\xBF张三 7\r\n", {{"张三", "7"}}},
+        ImportCase{"utf16le_with_bom",
+                   kUtf16LeBom + utf16(u"张三 7\r\n李四", false),
+                   {{"张三", "7"}, {"李四", ""}}},
+        ImportCase{"utf16be_with_bom", kUtf16BeBom + utf16(u"张三 7\n", true), {{"张三", "7"}}},
+        ImportCase{
+            "text_ends_at_first_nul", std::string("a 1\r\nb\0c 3", 11), {{"a", "1"}, {"b", ""}}},
+        ImportCase{"empty_file", "", {}},
+        ImportCase{"binary_bytes_do_not_crash",
+                   std::string("\x81\xFF\x80 \x01\x02", 6),
+                   {{"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "\x01\x02"}}}),
+    [](const testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
+
+TEST(ExportBuyerFile, WritesHandledOrUnhandledRowsAsGbkLines) {
+  const std::vector<BuyerRow> rows = {{"1", "a", "1", "添加成功"},
+                                      {"2", "张三", "", ""},
+                                      {"3", "c", "3", "添加失败"},
+                                      {"4", "d", "4", "已是会员，跳过添加！"}};
+  int count = -1;
+  EXPECT_EQ(export_buyer_text(rows, true, count), "a 1\r\nc 3\r\nd 4\r\n");
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(export_buyer_text(rows, false, count), kZhangSanGbk + " \r\n");
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(export_buyer_text({}, false, count), "");
+  EXPECT_EQ(count, 0);
+}
+
+TEST(ExportBuyerFile, ImportsBackToTheSameRows) {
+  const std::vector<BuyerRow> rows = {{"1", "张三", "11", ""},
+                                      {"2", "no id", "", ""},
+                                      {"3", "", "33", ""},
+                                      {"4", "😀emoji", "44", ""},
+                                      {"5", "", "", ""}};
+  int count = 0;
+  std::vector<BuyerRow> back =
+      parse_buyer_text(decode_buyer_file(export_buyer_text(rows, false, count)));
+  // "no id" has a space of its own: as in the file format, it reads back as two fields.
+  EXPECT_EQ(fields_of(back),
+            (Fields{{"张三", "11"}, {"no", "id"}, {"", "33"}, {"😀emoji", "44"}, {"", ""}}));
+}
+
+TEST(ReadBuyerFile, UnreadableFilesGiveNoRows) {
+  auto dir = std::filesystem::temp_directory_path() / "quorvane_read_buyer_file";
+  std::filesystem::create_directories(dir);
+  std::ofstream((dir / "empty.txt").string()).close();
+  EXPECT_TRUE(read_buyer_file((dir / "missing.txt").string()).empty());
+  EXPECT_TRUE(read_buyer_file((dir / "empty.txt").string()).empty());
+  EXPECT_TRUE(read_buyer_file(dir.string()).empty());
+  std::ofstream((dir / "one.txt").string(), std::ios::binary) << "a 1\r\n";
+  EXPECT_EQ(read_buyer_file((dir / "one.txt").string()).size(), 1U);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qv::buyers
