@@ -46,7 +46,7 @@ void RunController::press() {
                 MessageIcon::Exclamation);
     return;
   }
-  if (!gate_.try_begin_run()) {
+  if (gate_.try_begin(WorkGate::Work::Run) != WorkGate::Work::None) {
     message_box("正在导入买家，请导入完成后再开始添加！", {}, MessageButtons::Ok,
                 MessageIcon::Exclamation);
     return;
@@ -108,7 +108,7 @@ void RunController::run_loop(const std::shared_ptr<Run>& run) {
   int failures = 0;
   for (int i = 1; i <= rows; ++i) {
     const int index = i - 1;
-    RowCells row;
+    buyers::BuyerRow row;
     if (!on_ui(run, [&] { row = view_.row(index); })) return;
     if (!row.buyer_nick.empty()) {
       std::string result = row.add_result;

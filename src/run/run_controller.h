@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "app/session_state.h"
+#include "app/work_gate.h"
 #include "run/buyer_requests.h"
 #include "run/dedup_store.h"
 #include "run/run_view.h"
-#include "run/work_gate.h"
 
 // The tagging run behind 按钮_开始: one worker thread walks the buyer list, looks every buyer up
 // in the de-duplication store, adds and tags the new ones and shows each row's outcome.

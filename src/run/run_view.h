@@ -2,24 +2,21 @@
 
 #include <string>
 
+#include "buyers/buyer_row.h"
+
 // What a run needs of the main window. The run controller calls every function on the UI thread
 // (it carries its worker's calls there itself), one at a time; each completes before returning.
 // Rows are addressed by their 0-based index in 超级列表框_待添加.
 namespace qv::run {
-
-struct RowCells {
-  std::string buyer_nick;  // column 1, "买家旺旺"
-  std::string buyer_id;    // column 2, "买家ID"
-  std::string add_result;  // column 3, "添加结果"; empty while the row is not handled
-};
 
 class RunView {
  public:
   virtual ~RunView() = default;
 
   virtual int row_count() = 0;
-  // Empty cells for a row that no longer exists (the list was cleared during the run).
-  virtual RowCells row(int index) = 0;
+  // Columns 1 to 3 ("买家旺旺", "买家ID", "添加结果") are read; an empty row when the row no longer
+  // exists (the list was cleared during the run).
+  virtual buyers::BuyerRow row(int index) = 0;
   // Does nothing for a row that no longer exists.
   virtual void set_result(int index, const std::string& add_result) = 0;
   virtual void scroll_to_row(int index) = 0;

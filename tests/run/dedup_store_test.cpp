@@ -14,8 +14,9 @@
 namespace qv::run {
 namespace {
 
+using test::MessageRecorder;
 using testing_support::make_empty_store;
-using testing_support::MessageRecorder;
+using testing_support::shown;
 using testing_support::TempDir;
 
 const std::string kMissingStore = "数据库缺失|导入去重复数据库缺失！将影响导入去重复功能！";
@@ -41,7 +42,7 @@ TEST_F(StoreTest, KeysAreExactBytesAndNeverEmpty) {
     EXPECT_FALSE(store_contains(store, id)) << id;
   EXPECT_FALSE(store_remember(store, ""));
   EXPECT_FALSE(store_contains(store, ""));
-  EXPECT_TRUE(messages.shown().empty());
+  EXPECT_TRUE(shown(messages).empty());
 }
 
 TEST_F(StoreTest, RecordsOutliveTheProgram) {
@@ -83,7 +84,7 @@ TEST_P(BadStore, ShowsTheMissingStoreMessageOnce) {
   EXPECT_FALSE(open_store(store));
   EXPECT_FALSE(store_is_open(store));
   EXPECT_FALSE(store_remember(store, "1"));
-  EXPECT_EQ(messages.shown(), std::vector<std::string>{kMissingStore});
+  EXPECT_EQ(shown(messages), std::vector<std::string>{kMissingStore});
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
@@ -123,7 +124,7 @@ TEST_F(StoreTest, ClearAnsweredCancelKeepsEveryRecord) {
   store_remember(store, "1");
   messages.answer_next(MessageAnswer::Cancel);
   clear_store(store);
-  EXPECT_EQ(messages.shown(), std::vector<std::string>{kConfirm});
+  EXPECT_EQ(shown(messages), std::vector<std::string>{kConfirm});
   EXPECT_FALSE(store_is_open(store));
   ASSERT_TRUE(open_store(store));
   EXPECT_TRUE(store_contains(store, "1"));
@@ -134,7 +135,7 @@ TEST_F(StoreTest, ClearAnsweredOkEmptiesTheTable) {
   ASSERT_TRUE(open_store(store));
   store_remember(store, "1");
   clear_store(store);
-  EXPECT_EQ(messages.shown(), (std::vector<std::string>{kConfirm, kCleared}));
+  EXPECT_EQ(shown(messages), (std::vector<std::string>{kConfirm, kCleared}));
   ASSERT_TRUE(open_store(store));
   EXPECT_FALSE(store_contains(store, "1"));
   EXPECT_TRUE(store_remember(store, "1"));
@@ -145,7 +146,7 @@ TEST(StoreClear, MissingFileIsReportedThenConfirmed) {
   MessageRecorder messages;
   DedupStore store(dir.path());
   clear_store(store);
-  EXPECT_EQ(messages.shown(), (std::vector<std::string>{kNotFound, kConfirm, kCleared}));
+  EXPECT_EQ(shown(messages), (std::vector<std::string>{kNotFound, kConfirm, kCleared}));
   EXPECT_FALSE(std::filesystem::exists(dir.file("data.edb")));
 }
 
@@ -225,7 +226,7 @@ TEST(StoreBuildStep, MakesAnEmptyStoreAndKeepsAnExistingOne) {
   DedupStore store(dir.path());
   ASSERT_TRUE(open_store(store));
   EXPECT_TRUE(store_contains(store, "1"));
-  EXPECT_TRUE(messages.shown().empty());
+  EXPECT_TRUE(shown(messages).empty());
 }
 
 }  // namespace

@@ -11,15 +11,15 @@ namespace qv::run::testing_support {
 // A buyer list in memory that records what a run shows.
 class FakeRunView : public RunView {
  public:
-  explicit FakeRunView(std::vector<RowCells> rows) : rows_(std::move(rows)) {}
+  explicit FakeRunView(std::vector<buyers::BuyerRow> rows) : rows_(std::move(rows)) {}
 
   int row_count() override {
     std::lock_guard<std::mutex> lock(mutex_);
     return static_cast<int>(rows_.size());
   }
-  RowCells row(int index) override {
+  buyers::BuyerRow row(int index) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    return index < static_cast<int>(rows_.size()) ? rows_[index] : RowCells{};
+    return index < static_cast<int>(rows_.size()) ? rows_[index] : buyers::BuyerRow{};
   }
   void set_result(int index, const std::string& add_result) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -53,7 +53,7 @@ class FakeRunView : public RunView {
   std::vector<std::string> results() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> out;
-    for (const RowCells& r : rows_) out.push_back(r.add_result);
+    for (const buyers::BuyerRow& r : rows_) out.push_back(r.add_result);
     return out;
   }
   std::pair<int, int> counters() {
@@ -71,7 +71,7 @@ class FakeRunView : public RunView {
 
  private:
   std::mutex mutex_;
-  std::vector<RowCells> rows_;
+  std::vector<buyers::BuyerRow> rows_;
   std::string tag_ = "老客户";
   std::pair<int, int> counters_{-1, -1};
   std::vector<std::string> captions_;

@@ -14,10 +14,11 @@
 namespace qv::run {
 namespace {
 
+using test::MessageRecorder;
 using testing_support::FakeRunView;
 using testing_support::LogRecorder;
 using testing_support::make_empty_store;
-using testing_support::MessageRecorder;
+using testing_support::shown;
 using testing_support::TempDir;
 
 using Lines = std::vector<std::string>;
@@ -72,10 +73,10 @@ struct FakeRequests {
   Lines calls;
 };
 
-std::vector<RowCells> rows_with_ids(int count, int first = 1) {
-  std::vector<RowCells> rows;
+std::vector<buyers::BuyerRow> rows_with_ids(int count, int first = 1) {
+  std::vector<buyers::BuyerRow> rows;
   for (int i = first; i < first + count; ++i)
-    rows.push_back({"nick" + std::to_string(i), std::to_string(i), ""});
+    rows.push_back({std::to_string(i), "nick" + std::to_string(i), std::to_string(i), ""});
   return rows;
 }
 
@@ -116,7 +117,7 @@ TEST_F(RunTest, AddsEveryBuyerOnceAcrossRuns) {
             (Lines{"打标程序启动成功！\r\n", "正在添加1会员:nick1\r\n", "正在添加2会员:nick2\r\n",
                    "正在添加3会员:nick3\r\n", "程序运行完毕！总共成功添加3个\r\n"}));
   EXPECT_FALSE(store_is_open(store));
-  EXPECT_TRUE(gate.try_begin_import());
+  EXPECT_EQ(gate.try_begin(WorkGate::Work::Import), WorkGate::Work::None);
   gate.end();
 
   FakeRunView second(rows_with_ids(3));
@@ -124,7 +125,7 @@ TEST_F(RunTest, AddsEveryBuyerOnceAcrossRuns) {
   EXPECT_EQ(second.results(), Lines(3, kAlready));
   EXPECT_EQ(second.counters(), std::make_pair(0, 0));
   EXPECT_TRUE(fake.take_calls().empty());
-  EXPECT_TRUE(messages.shown().empty());
+  EXPECT_TRUE(shown(messages).empty());
 }
 
 TEST_F(RunTest, NicknameOnlyRowsAreKeyedByTheirResolvedId) {
@@ -132,7 +133,8 @@ TEST_F(RunTest, NicknameOnlyRowsAreKeyedByTheirResolvedId) {
   ASSERT_TRUE(open_store(store));
   store_remember(store, "1");
   close_store(store);
-  FakeRunView view({{"张三", "", ""}, {"李四", "", ""}, {"无名", "", ""}, {"", "5", ""}});
+  FakeRunView view(
+      {{"1", "张三", "", ""}, {"2", "李四", "", ""}, {"3", "无名", "", ""}, {"4", "", "5", ""}});
   run_to_end(view);
   EXPECT_EQ(view.results(), (Lines{"添加成功", kAlready, "添加失败", ""}));
   EXPECT_EQ(fake.take_calls(), (Lines{"resolve:张三", "add:100", "resolve:李四", "resolve:无名"}));
@@ -160,7 +162,7 @@ TEST_F(RunTest, BuyerNotTaggedIsNotRememberedAndIsRetried) {
 }
 
 TEST_F(RunTest, RowsWithAResultGetNoRequest) {
-  FakeRunView view({{"a", "1", "添加失败"}, {"b", "2", "添加成功"}, {"c", "3", ""}});
+  FakeRunView view({{"1", "a", "1", "添加失败"}, {"2", "b", "2", "添加成功"}, {"3", "c", "3", ""}});
   run_to_end(view);
   EXPECT_EQ(fake.take_calls(), (Lines{"add:3"}));
   EXPECT_EQ(view.results(), (Lines{"添加失败", "添加成功", "添加成功"}));
@@ -174,7 +176,7 @@ TEST_F(RunTest, TenConsecutiveRefusalsStopTheRun) {
   Lines expected(10, "添加失败");
   expected.resize(13);
   EXPECT_EQ(view.results(), expected) << "the unhandled rows are exactly the rest";
-  EXPECT_EQ(messages.shown(), Lines{kLimitMessage});
+  EXPECT_EQ(shown(messages), Lines{kLimitMessage});
   EXPECT_EQ(state.request_failures, 0);
   EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
   EXPECT_NE(log.lines().back().rfind("程序运行完毕", 0), 0u) << "no closing line";
@@ -186,7 +188,7 @@ TEST_F(RunTest, RefusalsWithSuccessesBetweenDoNotStopTheRun) {
     if (i != 10) fake.refused.insert(std::to_string(i));
   FakeRunView view(rows_with_ids(19));
   run_to_end(view);
-  EXPECT_TRUE(messages.shown().empty());
+  EXPECT_TRUE(shown(messages).empty());
   EXPECT_EQ(view.counters(), std::make_pair(1, 18));
   EXPECT_EQ(state.request_failures, 9);
 }
@@ -197,7 +199,7 @@ TEST_F(RunTest, FailureLimitCarriesOverFromTheLastRun) {
   FakeRunView view(rows_with_ids(5));
   run_to_end(view);
   EXPECT_EQ(view.results(), (Lines{"添加失败", "添加失败", "添加失败", "", ""}));
-  EXPECT_EQ(messages.shown(), Lines{kLimitMessage});
+  EXPECT_EQ(shown(messages), Lines{kLimitMessage});
 }
 
 TEST_F(RunTest, StopAbortsTheRequestInFlightAndWritesNothingMore) {
@@ -216,7 +218,7 @@ TEST_F(RunTest, StopAbortsTheRequestInFlightAndWritesNothingMore) {
   EXPECT_FALSE(runs.running());
   EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
   EXPECT_FALSE(store_is_open(store));
-  EXPECT_TRUE(gate.try_begin_import());
+  EXPECT_EQ(gate.try_begin(WorkGate::Work::Import), WorkGate::Work::None);
   gate.end();
   state.worker_thread.join();
 
@@ -246,7 +248,7 @@ TEST_F(RunTest, MissingStoreIsReportedOnceAndTheRunGoesOn) {
   FakeRunView view(rows_with_ids(2));
   run_to_end(view);
   EXPECT_EQ(view.results(), Lines(2, "添加成功"));
-  EXPECT_EQ(messages.shown(), Lines{"数据库缺失|导入去重复数据库缺失！将影响导入去重复功能！"});
+  EXPECT_EQ(shown(messages), Lines{"数据库缺失|导入去重复数据库缺失！将影响导入去重复功能！"});
 }
 
 TEST_F(RunTest, RowsThatVanishDuringTheRunArePassedOver) {
@@ -272,13 +274,13 @@ TEST_P(StartChecks, RefuseToStart) {
   state.session_token.set(c.token);
   FakeRunView view(rows_with_ids(1));
   view.set_tag(c.tag);
-  if (c.import_running) gate.try_begin_import();
+  if (c.import_running) gate.try_begin(WorkGate::Work::Import);
   RunController runs(state, store, gate, view, fake.requests());
   runs.press();
   EXPECT_FALSE(runs.running());
   EXPECT_FALSE(state.worker_thread.joinable());
   EXPECT_TRUE(view.captions().empty());
-  EXPECT_EQ(messages.shown(), Lines{c.message});
+  EXPECT_EQ(shown(messages), Lines{c.message});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -302,12 +304,12 @@ TEST_F(RunTest, StopNeedsNoTokenAndNoImportStartsDuringARun) {
   RunController runs(state, store, gate, view, fake.requests());
   runs.press();
   request_sent.get_future().wait();
-  EXPECT_FALSE(gate.try_begin_import());
+  EXPECT_EQ(gate.try_begin(WorkGate::Work::Import), WorkGate::Work::Run);
   state.session_token.set("");
   view.set_tag("");
   runs.press();
   EXPECT_FALSE(runs.running());
-  EXPECT_TRUE(messages.shown().empty());
+  EXPECT_TRUE(shown(messages).empty());
 }
 
 // With an application object the worker's calls wait for the UI thread; closing the window must

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -11,6 +10,7 @@
 #include "app/message_box.h"
 #include "app/run_log.h"
 #include "run/store_schema.h"
+#include "support/message_recorder.h"
 
 namespace qv::run::testing_support {
 
@@ -40,39 +40,12 @@ inline void make_empty_store(const std::string& folder) {
   sqlite3_close(db);
 }
 
-// Records every message box and answers from a queue (Ok when the queue is empty).
-class MessageRecorder {
- public:
-  MessageRecorder() {
-    previous_ = set_message_box_handler([this](const MessageRequest& request) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      shown_.push_back(request);
-      if (answers_.empty()) return MessageAnswer::Ok;
-      MessageAnswer answer = answers_.front();
-      answers_.pop_front();
-      return answer;
-    });
-  }
-  ~MessageRecorder() { set_message_box_handler(previous_); }
-
-  void answer_next(MessageAnswer answer) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    answers_.push_back(answer);
-  }
-  // "title|text" of every box shown so far.
-  std::vector<std::string> shown() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<std::string> out;
-    for (const MessageRequest& r : shown_) out.push_back(r.title + "|" + r.text);
-    return out;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<MessageRequest> shown_;
-  std::deque<MessageAnswer> answers_;
-  MessageBoxHandler previous_;
-};
+// "title|text" of every message box that the recorder saw.
+inline std::vector<std::string> shown(const test::MessageRecorder& recorder) {
+  std::vector<std::string> out;
+  for (const MessageRequest& r : recorder.shown()) out.push_back(r.title + "|" + r.text);
+  return out;
+}
 
 // Records every run-log line.
 class LogRecorder {
