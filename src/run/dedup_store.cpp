@@ -17,6 +17,9 @@ sqlite3* open_file(const std::string& path) {
     return nullptr;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // Write-ahead log with a full sync at every commit: one flush per remembered ID, and a record
+  // is either wholly in the log or not at all.
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   sqlite3_stmt* probe = nullptr;
   const bool usable = sqlite3_db_readonly(db, "main") == 0 &&
                       sqlite3_prepare_v2(db, "SELECT \"用户ID\" FROM buyer_ids LIMIT 0", -1, &probe,
@@ -83,8 +86,7 @@ bool store_contains(DedupStore& store, const std::string& buyer_id) {
 bool store_remember(DedupStore& store, const std::string& buyer_id) {
   if (buyer_id.empty()) return false;
   std::lock_guard<std::mutex> lock(store.mutex);
-  // One statement is one transaction: with the rollback journal and full sync it is on disk
-  // when the step returns, and a crash leaves either the whole record or none.
+  // One statement is one transaction, on disk when the step returns.
   return store.db != nullptr &&
          step_with_id(store.db, "INSERT OR IGNORE INTO buyer_ids(\"用户ID\") VALUES(?1)",
                       buyer_id) == SQLITE_DONE;
