@@ -17,7 +17,6 @@
 #include "app/split_text.h"
 #include "buyers/buyer_file.h"
 #include "buyers/buyer_list_model.h"
-#include "buyers/gbk_codec.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -8,6 +9,7 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include "app/apply_skin.h"
 #include "app/common_file_dialog.h"
 #include "app/hosts.h"
 #include "app/links.h"
@@ -17,8 +19,10 @@
 #include "app/ui_thread.h"
 #include "app/update_log.h"
 #include "app/version.h"
+#include "app/web_link.h"
 #include "buyers/buyer_list_actions.h"
 #include "buyers/buyer_list_model.h"
+#include "shop/shop_session.h"
 
 namespace qv {
 namespace {
@@ -40,6 +44,7 @@ MainWindow::MainWindow(SessionState& state, QWidget* parent)
       state_(state),
       file_dialog_(new CommonFileDialog(this)),
       buyer_list_(new buyers::BuyerListModel(this)) {
+  skin::apply_skin(state_, 30, 50);
   setFixedSize(753, 560);
   build_main_window_controls(*this);
   control<QPushButton>("按钮_开始").setEnabled(false);
@@ -56,8 +61,13 @@ MainWindow::MainWindow(SessionState& state, QWidget* parent)
   const int widths[] = {50, 100, 130, 80};
   for (int column = 0; column < 4; ++column) view.setColumnWidth(column, widths[column]);
 
+  shop_session_ = new shop::ShopSession(state_, control<QLabel>("透明标签_店铺"),
+                                        control<QPushButton>("按钮_开始"),
+                                        control<QComboBox>("组合框_标签"), this);
+
   connect_links();
   connect_buyer_list();
+  connect_shop_session();
   set_run_log_sink([this](const std::string& text) {
     QString line = box_text(text);
     run_on_ui_thread([this, &line] { append_to_run_log(line); });
@@ -79,7 +89,7 @@ void MainWindow::connect_links() {
   }
   // The tutorial link comes from the maker's server: only a web address is opened.
   connect(&control<QPushButton>("按钮1"), &QPushButton::clicked, this, [this] {
-    if (is_web_address(state_.tutorial_url)) open_link(state_.tutorial_url);
+    if (is_web_link(state_.tutorial_url)) open_link(state_.tutorial_url);
   });
 }
 
@@ -94,6 +104,15 @@ void MainWindow::connect_buyer_list() {
           &buyers::BuyerListActions::clear_buyer_list);
 }
 
+void MainWindow::connect_shop_session() {
+  connect(&control<QPushButton>("按钮_登录淘宝"), &QPushButton::clicked, shop_session_,
+          &shop::ShopSession::open_shop_login);
+  connect(&control<QPushButton>("按钮_刷新标签"), &QPushButton::clicked, shop_session_,
+          &shop::ShopSession::refresh_tags);
+  connect(&control<QComboBox>("组合框_标签"), &QComboBox::activated, shop_session_,
+          &shop::ShopSession::select_tag);
+}
+
 void MainWindow::append_to_run_log(const QString& line) {
   auto& log = control<QPlainTextEdit>("编辑框1");
   QTextCursor end = log.textCursor();
@@ -103,7 +122,7 @@ void MainWindow::append_to_run_log(const QString& line) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (shop_login_window_) shop_login_window_->close();
+  shop_session_->close_login_window();
   event->accept();
 }
 

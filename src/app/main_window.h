@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 #include "app/work_gate.h"
@@ -11,6 +10,10 @@ namespace qv {
 
 struct SessionState;
 class CommonFileDialog;
+
+namespace shop {
+class ShopSession;
+}
 
 namespace buyers {
 class BuyerListModel;
@@ -29,9 +32,7 @@ class MainWindow : public QWidget {
   CommonFileDialog& file_dialog() { return *file_dialog_; }
   buyers::BuyerListModel& buyer_list() { return *buyer_list_; }
   buyers::BuyerListActions& buyer_actions() { return *buyer_actions_; }
-
-  // The shop login window, once created; closing the main window closes it too.
-  void set_shop_login_window(QWidget* window) { shop_login_window_ = window; }
+  shop::ShopSession& shop_session() { return *shop_session_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -41,6 +42,7 @@ class MainWindow : public QWidget {
   T& control(const char* name) const;
   void connect_links();
   void connect_buyer_list();
+  void connect_shop_session();
   void append_to_run_log(const QString& line);
 
   SessionState& state_;
@@ -48,7 +50,7 @@ class MainWindow : public QWidget {
   CommonFileDialog* file_dialog_;
   buyers::BuyerListModel* buyer_list_;
   buyers::BuyerListActions* buyer_actions_;
-  QPointer<QWidget> shop_login_window_;
+  shop::ShopSession* shop_session_;
 };
 
 }  // namespace qv

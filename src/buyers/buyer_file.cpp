@@ -3,7 +3,8 @@
 #include <fstream>
 
 #include "app/split_text.h"
-#include "buyers/gbk_codec.h"
+#include "net/charset.h"
+#include "net/utf8.h"
 
 namespace qv::buyers {
 namespace {
@@ -28,12 +29,13 @@ std::string_view utf16_up_to_first_nul(std::string_view bytes) {
 std::string decode_buyer_file(std::string_view bytes) {
   if (starts_with(bytes, "\xFF\xFE") || starts_with(bytes, "\xFE\xFF")) {
     bool big_endian = bytes[0] == '\xFE';
-    return utf16_bytes_to_utf8(utf16_up_to_first_nul(bytes.substr(2)), big_endian);
+    return net::convert_charset(utf16_up_to_first_nul(bytes.substr(2)),
+                                big_endian ? "UTF-16BE" : "UTF-16LE", "UTF-8");
   }
   if (starts_with(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
   std::string_view text = up_to_first_nul(bytes);
-  if (is_valid_utf8(text)) return std::string(text);
-  return gbk_bytes_to_utf8(text);
+  if (net::utf8::is_valid(text)) return std::string(text);
+  return net::gbk_to_utf8(text);
 }
 
 std::vector<BuyerRow> parse_buyer_text(std::string_view text) {
@@ -77,7 +79,7 @@ std::string export_buyer_text(const std::vector<BuyerRow>& rows, bool handled, i
     text += "\r\n";
     ++count;
   }
-  return utf8_to_gbk_bytes(text);
+  return net::utf8_to_gbk(text);
 }
 
 }  // namespace qv::buyers

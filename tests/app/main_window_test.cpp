@@ -21,6 +21,8 @@
 #include "app/update_log.h"
 #include "buyers/buyer_list_actions.h"
 #include "buyers/buyer_list_model.h"
+#include "shop/shop_login_window.h"
+#include "shop/shop_session.h"
 #include "support/message_recorder.h"
 
 namespace qv {
@@ -248,12 +250,12 @@ TEST_F(MainWindowTest, RunLogKeepsTheOrderOfLinesFromAnyThread) {
 }
 
 TEST_F(MainWindowTest, ClosingAlsoClosesTheShopLoginWindow) {
-  QWidget login;
-  window.set_shop_login_window(&login);
   window.show();
-  login.show();
+  find<QAbstractButton>("按钮_登录淘宝")->click();
+  QPointer<QWidget> login = window.shop_session().login_window();
+  ASSERT_TRUE(login && login->isVisible());
   window.close();
-  EXPECT_FALSE(login.isVisible());
+  EXPECT_TRUE(!login || !login->isVisible());
 }
 
 TEST(BuyerListActions, ImportIsRefusedWhileOtherWorkRuns) {

@@ -1,0 +1,114 @@
+#include "app/update_check.h"
+
+#include <charconv>
+
+#include "app/hosts.h"
+#include "app/message_box.h"
+#include "app/split_text.h"
+#include "app/version.h"
+#include "app/web_link.h"
+#include "net/charset.h"
+#include "net/utf8.h"
+
+namespace qv {
+namespace {
+
+constexpr char kVersionFilePath[] = "/FTPbeifen/pemdo/rj2.txt";
+constexpr char kDevLogPath[] = "/FTPbeifen/pemdo/gg.txt";
+constexpr double kNewerBy = 0.0000001;
+
+std::string maker_url(const char* path) { return std::string("http://") + hosts::kMaker + path; }
+
+// The maker's files are GBK; one that is already valid UTF-8 is taken as it is. A byte that is
+// no GBK character becomes U+FFFD, so that one bad byte never loses the whole text.
+std::string page_text(const std::string& bytes) {
+  return net::utf8::is_valid(bytes) ? bytes : net::gbk_to_utf8(bytes);
+}
+
+// The value of a "label|value|..." line: its second field, empty when there is none.
+std::string second_field(const std::string& line) {
+  const std::vector<std::string> fields = split_text(line, "|");
+  return fields.size() >= 2 ? fields[1] : std::string();
+}
+
+void clear_version_fields(SessionState& state) {
+  state.latest_version.clear();
+  state.download_url.clear();
+  state.tutorial_url.clear();
+  state.update_log.clear();
+  state.dev_log.clear();
+}
+
+}  // namespace
+
+double version_number(std::string_view text) {
+  static const struct {
+    std::string_view full_width;
+    char ascii;
+  } forms[] = {{"＋", '+'}, {"－", '-'}, {"．", '.'}, {"０", '0'}, {"１", '1'},
+               {"２", '2'}, {"３", '3'}, {"４", '4'}, {"５", '5'}, {"６", '6'},
+               {"７", '7'}, {"８", '8'}, {"９", '9'}};
+  std::string ascii;  // the text's ASCII form, as far as it can still be part of a number
+  std::size_t at = 0;
+  while (at < text.size()) {
+    char c = text[at];
+    std::size_t length = 1;
+    for (const auto& form : forms) {
+      if (text.substr(at, form.full_width.size()) == form.full_width) {
+        c = form.ascii;
+        length = form.full_width.size();
+      }
+    }
+    if (ascii.empty() && (c == ' ' || text.substr(at, 3) == "　")) {
+      at += c == ' ' ? 1 : 3;
+      continue;
+    }
+    const bool sign = (c == '+' || c == '-') && ascii.empty();
+    const bool digit = c >= '0' && c <= '9';
+    const bool point = c == '.' && ascii.find('.') == std::string::npos;
+    if (!sign && !digit && !point) break;
+    ascii += c;
+    at += length;
+  }
+  std::string_view number = ascii;
+  double sign = 1;
+  if (!number.empty() && (number[0] == '+' || number[0] == '-')) {
+    sign = number[0] == '-' ? -1 : 1;
+    number.remove_prefix(1);
+  }
+  double value = 0;
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
+                                      std::chars_format::fixed);
+  return result.ec == std::errc() ? sign * value : 0;
+}
+
+StartUp check_for_update(SessionState& state, const FetchPage& fetch_page,
+                         const OpenLink& open_link) {
+  const std::vector<std::string> lines =
+      split_text(page_text(fetch_page(maker_url(kVersionFilePath))), "\r\n");
+  bool readable = lines.size() >= 4;
+  for (std::size_t i = 0; readable && i < 4; ++i) {
+    readable = lines[i].find('|') != std::string::npos;
+  }
+  if (!readable) {
+    clear_version_fields(state);
+    message_box(kUpdateFailure);
+    return StartUp::Continue;
+  }
+  state.latest_version = second_field(lines[0]);
+  state.download_url = second_field(lines[1]);
+  state.tutorial_url = second_field(lines[2]);
+  state.update_log = second_field(lines[3]);
+  state.dev_log = page_text(fetch_page(maker_url(kDevLogPath)));
+
+  if (version_number(state.latest_version) - version_number(kVersion) <= kNewerBy) {
+    return StartUp::Continue;
+  }
+  if (message_box(kUpdatePrompt, kUpdatePromptTitle, MessageButtons::YesNo) != MessageAnswer::Yes) {
+    return StartUp::Continue;
+  }
+  if (is_web_link(state.download_url)) open_link(state.download_url);
+  return StartUp::Quit;
+}
+
+}  // namespace qv

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <curl/curl.h>
+
+namespace qv::net {
+
+// The process-wide libcurl share handle: one cookie jar, DNS cache and TLS session cache for
+// every request and for the browser's cookie mirror, each guarded by its own mutex. Connections
+// are not shared: libcurl does not support that between threads that run at once. The first call
+// also initialises libcurl; the handle lives until the process ends.
+CURLSH* curl_share();
+
+}  // namespace qv::net

@@ -1,0 +1,20 @@
+#include "net/fetch_page.h"
+
+#include "net/internet_client.h"
+#include "net/url_parts.h"
+
+namespace qv::net {
+
+std::string fetch_page(const std::string& url) {
+  if (url.empty()) return {};
+  HttpCall call;
+  call.url = url;
+  call.http_1_0 = true;
+  call.agent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+  call.header_lines = {"Accept: */*"};
+  call.https_redirects_only = is_https(url);
+  HttpReply reply = perform(call);
+  return reply.responded ? std::move(reply.body) : std::string();
+}
+
+}  // namespace qv::net

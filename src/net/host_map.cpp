@@ -1,0 +1,64 @@
+#include "net/host_map.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+#include "app/split_text.h"
+#include "net/text_util.h"
+
+namespace qv::net {
+namespace {
+
+std::mutex map_mutex;
+std::optional<HostMap> current_map;
+
+bool is_host_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-';
+}
+
+bool valid_address(const std::string& address) {
+  const std::size_t colon = address.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == address.size()) return false;
+  const std::string port = address.substr(colon + 1);
+  return port.size() <= 5 &&
+         std::all_of(port.begin(), port.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }) &&
+         std::stoi(port) <= 65535;
+}
+
+}  // namespace
+
+HostMap parse_host_map(std::string_view text) {
+  HostMap map;
+  for (const std::string& entry : split_text(text, ",")) {
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string::npos) continue;
+    std::string host = trim_spaces(entry.substr(0, equals));
+    const std::string address = trim_spaces(entry.substr(equals + 1));
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(c)); });
+    if (host.empty() || !std::all_of(host.begin(), host.end(), is_host_char)) continue;
+    if (!valid_address(address)) continue;
+    map[host] = address;
+  }
+  return map;
+}
+
+void set_host_map(HostMap map) {
+  std::lock_guard<std::mutex> lock(map_mutex);
+  current_map = std::move(map);
+}
+
+HostMap host_map() {
+  std::lock_guard<std::mutex> lock(map_mutex);
+  if (!current_map) {
+    const char* text = std::getenv("QUORVANE_HOST_MAP");
+    current_map = parse_host_map(text == nullptr ? "" : text);
+  }
+  return *current_map;
+}
+
+}  // namespace qv::net

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "net/cancel_token.h"
+
+// The program's HTTP client over libcurl. The requests of a thread go through handles of that
+// thread, so connections are reused per thread; cookies, DNS answers and TLS sessions are shared
+// by the whole process (curl_share.h). Connections honour the host map (host_map.h). Time-outs
+// (connect 15 s; a transfer that moves no byte for 30 s fails) are set here and nowhere else.
+namespace qv::net {
+
+struct Timeouts {
+  long connect_seconds = 15;
+  long stall_seconds = 30;  // a transfer that moves no byte for this long fails
+};
+
+// The time-outs of every request; tests shorten them.
+void set_timeouts(Timeouts timeouts);
+
+struct HttpCall {
+  std::string url;  // full URL with scheme
+  bool http_1_0 = false;
+  std::string agent;
+  std::vector<std::string> header_lines;  // "Name: value", sent in this order
+  bool post = false;
+  std::string body;       // sent with `post`
+  bool use_store = true;  // send the shared store's cookies and keep the ones responses set
+  bool follow_redirects = true;
+  bool https_redirects_only = false;  // an https request is never redirected to plain http
+  std::string proxy;                  // "host:port" of an HTTP proxy; empty: direct
+  const CancelToken* cancel = nullptr;
+};
+
+struct HttpReply {
+  bool responded = false;  // a whole response header block arrived
+  bool cancelled = false;
+  std::string headers;  // raw header block of the last response, status line first
+  std::string body;     // what arrived of the body, even when the transfer failed later
+};
+
+HttpReply perform(const HttpCall& call);
+
+}  // namespace qv::net

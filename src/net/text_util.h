@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Small services on UTF-8 texts: values between markers, percent-encoding, trimming.
+namespace qv::net {
+
+// The text between the first start marker found from `start_position` (1-based byte position) and
+// the first end marker after it; empty when either is missing or nothing lies between them. The
+// placeholder "#引号" in a marker stands for a double quote. Markers match only at character
+// boundaries; unless `case_sensitive`, ASCII letters match regardless of case. An empty marker
+// counts as found at the first byte while any text remains.
+std::string text_between(std::string_view text, std::string_view start_marker,
+                         std::string_view end_marker, int start_position = 1,
+                         bool case_sensitive = false);
+
+// Percent-encoding with upper-case hex of the text's GBK bytes (GB18030, so nothing is lost) or,
+// with `as_utf8`, of its UTF-8 bytes. With `keep_unreserved`, ASCII letters, digits, "-" and "."
+// stay as they are; every other byte (space, "/", "_", "~" too) is escaped.
+std::string url_encode(std::string_view text, bool keep_unreserved, bool as_utf8);
+
+// The text without ASCII spaces and ideographic spaces (U+3000) at either end.
+std::string trim_spaces(std::string_view text);
+
+// The text with every ASCII and ideographic space removed.
+std::string remove_spaces(std::string_view text);
+
+}  // namespace qv::net

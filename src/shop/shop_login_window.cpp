@@ -1,0 +1,44 @@
+#include "shop/shop_login_window.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "shop/shop_pages.h"
+
+namespace qv::shop {
+
+ShopLoginWindow::ShopLoginWindow(QWebEngineProfile& profile) : timer_(new QTimer(this)) {
+  setWindowTitle(QStringLiteral("请先登录淘宝帐号"));
+  setFixedSize(445, 372);
+
+  auto* hint =
+      new QLabel(QStringLiteral("此页面为淘宝页面，登录成功还提示要登录，请点击刷新按钮->"), this);
+  hint->setObjectName(QStringLiteral("透明标签1"));
+  hint->setGeometry(8, 8, 336, 16);
+
+  auto* check = new QPushButton(QStringLiteral("验证店铺"), this);
+  check->setObjectName(QStringLiteral("按钮_刷新"));
+  check->setGeometry(352, 5, 77, 24);
+  connect(check, &QPushButton::clicked, this, &ShopLoginWindow::check_requested);
+
+  auto* browser = new QWebEngineView(this);
+  browser->setObjectName(QStringLiteral("超文本浏览框1"));
+  browser->setGeometry(8, 32, 424, 304);
+  // The page is a child of the view, so it goes before the profile that outlives the window.
+  browser->setPage(new QWebEnginePage(&profile, browser));
+  browser->load(QUrl(QString::fromStdString(login_page_url())));
+
+  timer_->setObjectName(QStringLiteral("时钟1"));
+  timer_->setInterval(3000);
+  connect(timer_, &QTimer::timeout, this, &ShopLoginWindow::check_requested);
+  timer_->start();
+}
+
+void ShopLoginWindow::stop_polling() { timer_->stop(); }
+
+bool ShopLoginWindow::polling() const { return timer_->isActive(); }
+
+}  // namespace qv::shop

@@ -1,0 +1,48 @@
+#include "shop/shop_pages.h"
+
+#include <boost/regex.hpp>
+
+#include "app/hosts.h"
+#include "net/charset.h"
+#include "net/text_util.h"
+
+namespace qv::shop {
+
+std::string login_page_url() {
+  // redirectURL goes into the query as it stands, not percent-encoded.
+  return std::string("https://") + hosts::kLogin +
+         "/member/login.jhtml?style=minisimple&redirectURL=http://" + hosts::kMainWeb +
+         "/&full_redirect=true&disableQuickLogin=true";
+}
+
+std::string crm_tag_page_url() {
+  return std::string("http://") + hosts::kCrm + "/label/label_list.htm";
+}
+
+std::string page_text(std::string_view body) {
+  body = body.substr(0, body.find('\0'));
+  // The strict conversion is empty for anything that is not UTF-8.
+  return net::utf8_to_gbk(body).empty() ? std::string() : std::string(body);
+}
+
+std::string shop_name_in(std::string_view page_text) {
+  return net::text_between(page_text, "<span class=\"username\">", "</span>");
+}
+
+bool is_recognised_shop_name(const std::string& name) { return net::utf8_to_gbk(name).size() > 4; }
+
+std::vector<TagEntry> tags_in(const std::string& page_text) {
+  // The tags stand in the page as HTML-escaped object text: an id directly followed by its name.
+  static const boost::regex pattern("quot;:([0-9]*?),&quot;name&quot;:&quot;(.*?)&quot",
+                                    boost::regex::perl | boost::regex::no_mod_s);
+  std::vector<TagEntry> tags;
+  for (boost::sregex_iterator match(page_text.begin(), page_text.end(), pattern), end; match != end;
+       ++match) {
+    tags.push_back({(*match)[1].str(), (*match)[2].str()});
+  }
+  return tags;
+}
+
+std::string token_in(std::string_view body) { return net::text_between(body, "_tb_token_=", "\""); }
+
+}  // namespace qv::shop

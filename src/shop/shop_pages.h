@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The marketplace pages of the shop session: the login page that the browser opens, and the CRM
+// tag page that names the logged-in shop and lists its tags and the session's token.
+namespace qv::shop {
+
+struct TagEntry {
+  std::string tag_id;    // decimal digits, possibly empty
+  std::string tag_name;  // as the page gives it, character references included
+};
+
+std::string login_page_url();
+std::string crm_tag_page_url();
+
+// The page's text: the body up to its first NUL when it is valid UTF-8, otherwise empty.
+std::string page_text(std::string_view body);
+
+// The name in the page's first username element; empty when it has none.
+std::string shop_name_in(std::string_view page_text);
+
+// A shop is recognised by a name longer than 4 bytes in GBK: two Chinese characters or four
+// ASCII letters are not enough.
+bool is_recognised_shop_name(const std::string& name);
+
+// Every tag of the page, in page order.
+std::vector<TagEntry> tags_in(const std::string& page_text);
+
+// The anti-forgery token: the text after "_tb_token_=" up to the next double quote.
+std::string token_in(std::string_view body);
+
+}  // namespace qv::shop

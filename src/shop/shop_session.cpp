@@ -1,0 +1,134 @@
+#include "shop/shop_session.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QWebEngineProfile>
+#include <optional>
+
+#include "app/background.h"
+#include "app/message_box.h"
+#include "app/run_log.h"
+#include "app/session_state.h"
+#include "net/fetch_page.h"
+#include "net/web_request.h"
+#include "shop/browser_cookie_mirror.h"
+#include "shop/shop_login_window.h"
+#include "shop/shop_pages.h"
+
+namespace qv::shop {
+
+ShopSession::ShopSession(SessionState& state, QLabel& shop_label, QPushButton& start_button,
+                         QComboBox& tags, QObject* parent)
+    : QObject(parent),
+      state_(state),
+      shop_label_(shop_label),
+      start_button_(start_button),
+      tags_(tags) {}
+
+ShopSession::~ShopSession() {
+  // The window's page must go before the profile.
+  delete window_.data();
+}
+
+void ShopSession::open_shop_login() {
+  if (!window_) {
+    if (profile_ == nullptr) {
+      // Off the record: the profile's cookies live in memory only, mirrored into the store.
+      profile_ = new QWebEngineProfile(this);
+      cookie_mirror_ = new BrowserCookieMirror(*profile_, this);
+    }
+    window_ = new ShopLoginWindow(*profile_);
+    window_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window_, &ShopLoginWindow::check_requested, this, &ShopSession::check_shop);
+    window_->show();
+  } else if (window_->isHidden()) {
+    window_->show();
+  }
+}
+
+void ShopSession::close_login_window() {
+  if (window_) window_->close();
+}
+
+void ShopSession::check_shop() {
+  if (checking_) return;
+  checking_ = true;
+  run_in_background<std::string>(
+      this, [] { return net::fetch_page(crm_tag_page_url()); },
+      [this](std::string body) { finish_check(body); });
+}
+
+void ShopSession::finish_check(const std::string& body) {
+  std::string name = shop_name_in(page_text(body));
+  state_.shop_name = name;
+  shop_label_.setText(QString::fromStdString(name));
+  if (!is_recognised_shop_name(name)) {
+    checking_ = false;
+    emit check_finished();
+    return;
+  }
+  if (window_) window_->stop_polling();
+  message_box("登录成功店铺：" + name, "成功");
+  start_button_.setEnabled(true);
+  refresh_then_select([this] {
+    if (window_) window_->hide();
+    checking_ = false;
+    emit check_finished();
+  });
+}
+
+void ShopSession::refresh_tags() { refresh_then_select(nullptr); }
+
+void ShopSession::select_tag() { select_then(nullptr); }
+
+void ShopSession::refresh_then_select(std::function<void()> then) {
+  run_in_background<std::string>(
+      this, [] { return net::fetch_page(crm_tag_page_url()); },
+      [this, then = std::move(then)](std::string body) {
+        show_tags(body);
+        select_then(then);
+      });
+}
+
+void ShopSession::show_tags(const std::string& body) {
+  std::vector<TagEntry> tags = tags_in(page_text(body));
+  if (tags.empty()) {
+    // The earlier list and choice stay in force.
+    message_box("您的店铺未发现标签，请先添加标签！");
+    return;
+  }
+  tags_.clear();
+  state_.tag_ids.clear();
+  for (const TagEntry& tag : tags) {
+    state_.tag_ids.push_back(tag.tag_id);
+    tags_.addItem(QString::fromStdString(tag.tag_name));
+  }
+  append_run_log("获取标签完毕！\r\n");
+  tags_.setEditText(tags_.itemText(0));
+  tags_.setCurrentIndex(0);
+}
+
+void ShopSession::select_then(std::function<void()> then) {
+  int index = tags_.currentIndex();
+  tags_.setEditText(tags_.itemText(index));
+  // Without a selected item the token is still taken and the chosen tag stays as it was.
+  std::optional<std::string> tag_id;
+  if (index >= 0 && static_cast<std::size_t>(index) < state_.tag_ids.size()) {
+    tag_id = state_.tag_ids[static_cast<std::size_t>(index)];
+  }
+  int serial = ++selection_serial_;
+  run_in_background<std::string>(
+      this, [] { return net::web_request(crm_tag_page_url()); },
+      [this, serial, tag_id, then = std::move(then)](std::string body) {
+        // A later choice, made while this one waited for the page, wins.
+        if (serial == selection_serial_) {
+          state_.session_token.set(token_in(body));
+          if (tag_id) state_.selected_tag_id.set(*tag_id);
+          emit tag_selected();
+        }
+        if (then) then();
+      });
+}
+
+}  // namespace qv::shop

@@ -1,0 +1,228 @@
+#include "app/update_check.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/message_box.h"
+#include "app/web_link.h"
+
+namespace qv {
+namespace {
+
+// Case tables print as their names (also in CTest's test list).
+template <typename Case>
+auto operator<<(std::ostream& out, const Case& c) -> decltype(c.name, out) {
+  return out << c.name;
+}
+
+const std::string kVersionUrl = "http://update.quorvane.example/FTPbeifen/pemdo/rj2.txt";
+const std::string kDevLogUrl = "http://update.quorvane.example/FTPbeifen/pemdo/gg.txt";
+const std::string kDownload = "http://update.quorvane.example/q.zip";
+const std::string kTutorial = "https://update.quorvane.example/guide";
+
+std::string version_file(const std::string& version, const std::string& download = kDownload) {
+  return "版本|" + version + "\r\n下载|" + download + "\r\n教程|" + kTutorial +
+         "\r\n日志|A@B@C\r\n";
+}
+
+struct Expected {
+  std::vector<std::string> boxes;  // texts of the message boxes shown, in order
+  std::vector<std::string> opened;
+  StartUp decision = StartUp::Continue;
+  std::string latest_version;
+  std::string update_log;
+  std::string dev_log;
+};
+
+struct UpdateCase {
+  const char* name;
+  std::string version_body;
+  std::string dev_body;
+  MessageAnswer answer;
+  Expected expected;
+};
+
+class UpdateCheck : public testing::TestWithParam<UpdateCase> {};
+
+TEST_P(UpdateCheck, ReadsTheMakersFiles) {
+  const UpdateCase& c = GetParam();
+  std::vector<MessageRequest> boxes;
+  const MessageBoxHandler previous = set_message_box_handler([&](const MessageRequest& request) {
+    boxes.push_back(request);
+    return request.buttons == MessageButtons::YesNo ? c.answer : MessageAnswer::Ok;
+  });
+  const std::map<std::string, std::string> server = {{kVersionUrl, c.version_body},
+                                                     {kDevLogUrl, c.dev_body}};
+  std::vector<std::string> fetched;
+  std::vector<std::string> opened;
+  SessionState state;
+  state.dev_log = "left from before";
+
+  const StartUp decision = check_for_update(
+      state,
+      [&](const std::string& url) {
+        fetched.push_back(url);
+        auto page = server.find(url);
+        return page == server.end() ? std::string() : page->second;
+      },
+      [&](const std::string& url) { opened.push_back(url); });
+  set_message_box_handler(previous);
+
+  const Expected& e = c.expected;
+  EXPECT_EQ(decision, e.decision);
+  EXPECT_EQ(opened, e.opened);
+  std::vector<std::string> texts;
+  for (const MessageRequest& box : boxes) {
+    texts.push_back(box.text);
+    EXPECT_EQ(box.icon, MessageIcon::None);
+    if (box.text == kUpdatePrompt) {
+      EXPECT_EQ(box.title, kUpdatePromptTitle);
+      EXPECT_EQ(box.buttons, MessageButtons::YesNo);
+    } else {
+      EXPECT_EQ(box.title, kDefaultMessageTitle);
+      EXPECT_EQ(box.buttons, MessageButtons::Ok);
+    }
+  }
+  EXPECT_EQ(texts, e.boxes);
+  EXPECT_EQ(state.latest_version, e.latest_version);
+  EXPECT_EQ(state.update_log, e.update_log);
+  EXPECT_EQ(state.dev_log, e.dev_log);
+  const bool read = !e.latest_version.empty();
+  if (!read) {
+    EXPECT_EQ(state.download_url, "");
+  }
+  EXPECT_EQ(state.tutorial_url, read ? kTutorial : "");
+  const std::vector<std::string> asked_for = read
+                                                 ? std::vector<std::string>{kVersionUrl, kDevLogUrl}
+                                                 : std::vector<std::string>{kVersionUrl};
+  EXPECT_EQ(fetched, asked_for);
+}
+
+const std::string kGbkLog("\xb8\xfc\xd0\xc2\xc8\xd5\xd6\xbe");  // 更新日志 in GBK
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, UpdateCheck,
+    testing::Values(UpdateCase{"SameVersion",
+                               version_file("2.1"),
+                               "dev",
+                               MessageAnswer::No,
+                               {{}, {}, StartUp::Continue, "2.1", "A@B@C", "dev"}},
+                    UpdateCase{"TrailingZero",
+                               version_file("2.10"),
+                               "dev",
+                               MessageAnswer::Yes,
+                               {{}, {}, StartUp::Continue, "2.10", "A@B@C", "dev"}},
+                    UpdateCase{"NewerDeclined",
+                               version_file("2.2"),
+                               "dev",
+                               MessageAnswer::No,
+                               {{kUpdatePrompt}, {}, StartUp::Continue, "2.2", "A@B@C", "dev"}},
+                    UpdateCase{"NewerAccepted",
+                               version_file("3"),
+                               "dev",
+                               MessageAnswer::Yes,
+                               {{kUpdatePrompt}, {kDownload}, StartUp::Quit, "3", "A@B@C", "dev"}},
+                    UpdateCase{
+                        "FullWidthNewer",
+                        version_file("２．２"),
+                        "dev",
+                        MessageAnswer::Yes,
+                        {{kUpdatePrompt}, {kDownload}, StartUp::Quit, "２．２", "A@B@C", "dev"}},
+                    UpdateCase{"NotNumeric",
+                               version_file("新版"),
+                               "dev",
+                               MessageAnswer::Yes,
+                               {{}, {}, StartUp::Continue, "新版", "A@B@C", "dev"}},
+                    UpdateCase{"DownloadNotWeb",
+                               version_file("2.2", "file:///etc/passwd"),
+                               "dev",
+                               MessageAnswer::Yes,
+                               {{kUpdatePrompt}, {}, StartUp::Quit, "2.2", "A@B@C", "dev"}},
+                    UpdateCase{"GbkFiles",
+                               "v|2.1\r\nd|x\r\nt|" + kTutorial + "\r\nl|" + kGbkLog + "@\r\n",
+                               kGbkLog,
+                               MessageAnswer::No,
+                               {{}, {}, StartUp::Continue, "2.1", "更新日志@", "更新日志"}},
+                    UpdateCase{"BadByteInDevLog",
+                               version_file("2.1"),
+                               kGbkLog + "\xff!",
+                               MessageAnswer::No,
+                               {{}, {}, StartUp::Continue, "2.1", "A@B@C", "更新日志\uFFFD!"}},
+                    UpdateCase{"ExtraLinesAndFields",
+                               "v|2.1|x\r\nd|d\r\nt|" + kTutorial + "|y\r\nl|A\r\nmore\r\n",
+                               "",
+                               MessageAnswer::No,
+                               {{}, {}, StartUp::Continue, "2.1", "A", ""}},
+                    UpdateCase{"NoFinalLineEnd",
+                               "v|2.1\r\nd|d\r\nt|" + kTutorial + "\r\nl|",
+                               "dev",
+                               MessageAnswer::No,
+                               {{}, {}, StartUp::Continue, "2.1", "", "dev"}},
+                    UpdateCase{"ThreeLines",
+                               "v|2.2\r\nd|d\r\nt|t\r\n",
+                               "dev",
+                               MessageAnswer::Yes,
+                               {{kUpdateFailure}, {}, StartUp::Continue, "", "", ""}},
+                    UpdateCase{"ServerDown",
+                               "",
+                               "",
+                               MessageAnswer::Yes,
+                               {{kUpdateFailure}, {}, StartUp::Continue, "", "", ""}},
+                    UpdateCase{"LineWithoutBar",
+                               "v|2.2\r\nd|d\r\ntutorial\r\nl|A\r\n",
+                               "dev",
+                               MessageAnswer::Yes,
+                               {{kUpdateFailure}, {}, StartUp::Continue, "", "", ""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NumberCase {
+  const char* name;
+  const char* text;
+  double value;
+};
+
+class VersionNumber : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(VersionNumber, TakesTheLeadingDecimalNumber) {
+  EXPECT_DOUBLE_EQ(version_number(GetParam().text), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, VersionNumber,
+    testing::Values(NumberCase{"Plain", "2.1", 2.1}, NumberCase{"TrailingText", "2.2beta", 2.2},
+                    NumberCase{"LeadingSpaces", " 　3", 3},
+                    NumberCase{"FullWidth", "２．１１", 2.11},
+                    NumberCase{"FullWidthSigns", "－１．５", -1.5}, NumberCase{"PlusSign", "+4", 4},
+                    NumberCase{"SecondPointEnds", "2.1.5", 2.1}, NumberCase{"NoDigits", "v2", 0},
+                    NumberCase{"Empty", "", 0}, NumberCase{"LonePoint", ".", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Startup, NewerOnlyBeyondTheTolerance) {
+  EXPECT_GT(version_number("2.1000002") - version_number("2.1"), 0.0000001);
+  EXPECT_LE(version_number("2.10000005") - version_number("2.1"), 0.0000001);
+}
+
+struct LinkCase {
+  const char* name;
+  const char* url;
+  bool web;
+};
+
+class WebLink : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(WebLink, OnlyHttpAndHttps) { EXPECT_EQ(is_web_link(GetParam().url), GetParam().web); }
+
+INSTANTIATE_TEST_SUITE_P(Startup, WebLink,
+                         testing::Values(LinkCase{"Http", "http://a.example/x.zip", true},
+                                         LinkCase{"Https", "HTTPS://a.example/", true},
+                                         LinkCase{"File", "file:///etc/passwd", false},
+                                         LinkCase{"Script", "javascript:alert(1)", false},
+                                         LinkCase{"Messenger", "tencent://message/?uin=1", false},
+                                         LinkCase{"NoHost", "http:///x", false},
+                                         LinkCase{"Relative", "q.zip", false},
+                                         LinkCase{"Empty", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qv

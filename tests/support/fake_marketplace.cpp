@@ -1,0 +1,251 @@
+#include "support/fake_marketplace.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "app/hosts.h"
+
+namespace qv::test {
+namespace {
+
+constexpr std::size_t kMaxHead = 1 << 20;
+
+bool send_all(int fd, const std::string& data) {
+  std::size_t sent = 0;
+  while (sent < data.size()) {
+    const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Reads until `buffer` holds at least `size` bytes; false when the peer went away.
+bool fill(int fd, std::string& buffer, std::size_t size) {
+  char chunk[4096];
+  while (buffer.size() < size) {
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    buffer.append(chunk, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Reads one request head and body out of the connection; false when none came whole.
+bool read_request(int fd, std::string& buffer, RecordedRequest& request) {
+  std::size_t head_end;
+  while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos) {
+    if (buffer.size() > kMaxHead || !fill(fd, buffer, buffer.size() + 1)) return false;
+  }
+  const std::string head = buffer.substr(0, head_end);
+  buffer.erase(0, head_end + 4);
+  const std::size_t line_end = head.find("\r\n");
+  const std::string request_line = head.substr(0, line_end);
+  const std::size_t first_space = request_line.find(' ');
+  const std::size_t last_space = request_line.rfind(' ');
+  if (first_space == std::string::npos || last_space == first_space) return false;
+  request.method = request_line.substr(0, first_space);
+  request.target = request_line.substr(first_space + 1, last_space - first_space - 1);
+  request.version = request_line.substr(last_space + 1);
+  request.header_block = line_end == std::string::npos ? std::string() : head.substr(line_end + 2);
+  std::size_t at = 0;
+  while (line_end != std::string::npos && at <= request.header_block.size()) {
+    std::size_t end = request.header_block.find("\r\n", at);
+    if (end == std::string::npos) end = request.header_block.size();
+    const std::string line = request.header_block.substr(at, end - at);
+    const std::size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+      const std::size_t value_at = line.find_first_not_of(" \t", colon + 1);
+      const std::size_t value_end = line.find_last_not_of(" \t");
+      request.headers.emplace_back(line.substr(0, colon),
+                                   value_at == std::string::npos
+                                       ? std::string()
+                                       : line.substr(value_at, value_end + 1 - value_at));
+    }
+    at = end + 2;
+  }
+  const std::string length = request.header("Content-Length");
+  const std::size_t body_size = length.empty() ? 0 : std::stoul(length);
+  if (!fill(fd, buffer, body_size)) return false;
+  request.body = buffer.substr(0, body_size);
+  buffer.erase(0, body_size);
+  return true;
+}
+
+const char* reason(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 404:
+      return "Not Found";
+    default:
+      return "Status";
+  }
+}
+
+std::string response_head(const ScriptedResponse& response) {
+  std::string head =
+      "HTTP/1.1 " + std::to_string(response.status) + ' ' + reason(response.status) + "\r\n";
+  for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
+  head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  if (response.close) head += "Connection: close\r\n";
+  return head + "\r\n";
+}
+
+bool wants_close(const RecordedRequest& request) {
+  return request.version == "HTTP/1.0" ||
+         strcasecmp(request.header("Connection").c_str(), "close") == 0;
+}
+
+}  // namespace
+
+std::string RecordedRequest::header(const std::string& name) const {
+  for (const auto& [key, value] : headers) {
+    if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+  }
+  return {};
+}
+
+int RecordedRequest::header_count(const std::string& name) const {
+  int count = 0;
+  for (const auto& header : headers) count += strcasecmp(header.first.c_str(), name.c_str()) == 0;
+  return count;
+}
+
+FakeMarketplace::FakeMarketplace() {
+  listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), size);
+  ::listen(listen_fd_, 64);
+  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size);
+  port_ = ntohs(address.sin_port);
+  acceptor_ = std::thread([this] { accept_loop(); });
+}
+
+FakeMarketplace::~FakeMarketplace() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    for (const int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
+  }
+  stop_signal_.notify_all();
+  ::shutdown(listen_fd_, SHUT_RDWR);
+  acceptor_.join();
+  ::close(listen_fd_);
+  for (std::thread& worker : workers_) worker.join();
+}
+
+std::string FakeMarketplace::address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+net::HostMap FakeMarketplace::host_map() const {
+  net::HostMap map;
+  for (const char* host :
+       {hosts::kLogin, hosts::kMainWeb, hosts::kCrm, hosts::kNameCard, hosts::kMaker}) {
+    map[host] = address();
+  }
+  return map;
+}
+
+void FakeMarketplace::on(const std::string& path, ScriptedResponse response) {
+  on(path, [response = std::move(response)](const RecordedRequest&) { return response; });
+}
+
+void FakeMarketplace::on(const std::string& path, Handler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  scripts_[path] = std::move(handler);
+}
+
+std::vector<RecordedRequest> FakeMarketplace::requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+void FakeMarketplace::clear_requests() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  requests_.clear();
+}
+
+int FakeMarketplace::connection_count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return connections_;
+}
+
+void FakeMarketplace::accept_loop() {
+  while (true) {
+    const int fd = ::accept(listen_fd_, nullptr, nullptr);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd < 0 || stopping_) {
+      if (fd >= 0) ::close(fd);
+      return;
+    }
+    ++connections_;
+    open_fds_.push_back(fd);
+    workers_.emplace_back([this, fd] { serve(fd); });
+  }
+}
+
+bool FakeMarketplace::wait_or_stop(std::chrono::milliseconds delay) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  stop_signal_.wait_for(lock, delay, [this] { return stopping_; });
+  return !stopping_;
+}
+
+ScriptedResponse FakeMarketplace::script_for(const RecordedRequest& request) const {
+  Handler handler;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = scripts_.find(request.target.substr(0, request.target.find('?')));
+    if (found != scripts_.end()) handler = found->second;
+  }
+  if (handler) return handler(request);
+  ScriptedResponse missing;
+  missing.status = 404;
+  return missing;
+}
+
+void FakeMarketplace::serve(int fd) {
+  std::string buffer;
+  while (true) {
+    RecordedRequest request;
+    if (!read_request(fd, buffer, request)) break;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      requests_.push_back(request);
+    }
+    const ScriptedResponse response = script_for(request);
+    if (!wait_or_stop(response.delay)) break;
+    if (response.behaviour == Behaviour::Hang) {
+      wait_or_stop(std::chrono::hours(24));
+      break;
+    }
+    if (response.behaviour == Behaviour::Drop) break;
+    if (response.behaviour == Behaviour::Raw) {
+      send_all(fd, response.raw);
+      break;
+    }
+    if (response.behaviour == Behaviour::Stall) {
+      send_all(fd, response_head(response) + response.body.substr(0, response.stall_after));
+      wait_or_stop(std::chrono::hours(24));
+      break;
+    }
+    if (!send_all(fd, response_head(response) + response.body)) break;
+    if (response.close || wants_close(request)) break;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
+  ::close(fd);
+}
+
+}  // namespace qv::test
