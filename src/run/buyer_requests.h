@@ -1,8 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <string>
+
+#include "net/cancel_token.h"
 
 // The marketplace requests that a run makes for one buyer (member_add.h binds them to the
 // marketplace). Each gets the run's context: a log that stays silent once the run is stopped, and
@@ -11,7 +12,7 @@ namespace qv::run {
 
 struct RunContext {
   std::function<void(const std::string&)> log;
-  const std::atomic<bool>& cancelled;
+  const net::CancelToken& cancel;
 };
 
 struct BuyerRequests {

@@ -82,7 +82,7 @@ void RunController::stop() {
 
 void RunController::run_loop(const std::shared_ptr<Run>& run) {
   const RunContext context{
-      [&](const std::string& line) { on_ui(run, [&] { append_run_log(line); }); }, run->cancelled};
+      [&](const std::string& line) { on_ui(run, [&] { append_run_log(line); }); }, run->cancel};
   // Ends the run from the worker, as Stop does; the closing line only when it ran to the end.
   auto finish = [&](const std::string& closing_line) {
     on_ui(run, [&] {

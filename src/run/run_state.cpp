@@ -38,7 +38,7 @@ bool while_running(Run& run, const std::function<void()>& call) {
 bool end_run_locked(Run& run) {
   if (run.over) return false;
   run.over = true;
-  run.cancelled = true;
+  run.cancel.cancel();
   run.changed.notify_all();
   return true;
 }

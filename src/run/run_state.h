@@ -1,10 +1,11 @@
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+
+#include "net/cancel_token.h"
 
 // One run's shared state between its worker and the UI thread. Everything the worker shows goes
 // through on_ui, which checks under the run's mutex that the run is not over; Stop marks the run
@@ -14,8 +15,8 @@ namespace qv::run {
 struct Run {
   std::mutex mutex;
   std::condition_variable changed;
-  bool over = false;                   // stopped or finished
-  std::atomic<bool> cancelled{false};  // aborts the request in flight
+  bool over = false;        // stopped or finished
+  net::CancelToken cancel;  // aborts the request in flight
 };
 
 // Runs `call` on the UI thread under the run's mutex unless the run is over, and waits until it

@@ -50,6 +50,10 @@ class FakeRunView : public RunView {
     std::lock_guard<std::mutex> lock(mutex_);
     rows_.clear();
   }
+  std::vector<buyers::BuyerRow> rows() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return rows_;
+  }
   std::vector<std::string> results() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> out;

@@ -41,7 +41,7 @@ struct FakeRequests {
             [this](const RunContext& context, const std::string& id) {
               record("add:" + id);
               if (on_add) on_add(context, id);
-              if (context.cancelled) return false;
+              if (context.cancel.cancelled()) return false;
               if (refuse_all || refused.count(id)) {
                 ++state.request_failures;
                 return false;
@@ -207,7 +207,7 @@ TEST_F(RunTest, StopAbortsTheRequestInFlightAndWritesNothingMore) {
   fake.on_add = [&](const RunContext& context, const std::string& id) {
     if (id != "2") return;
     second_request_sent.set_value();
-    while (!context.cancelled) std::this_thread::yield();  // a request that never finishes
+    while (!context.cancel.cancelled()) std::this_thread::yield();  // a request that never finishes
   };
   FakeRunView view(rows_with_ids(4));
   RunController runs(state, store, gate, view, fake.requests());
@@ -298,7 +298,7 @@ TEST_F(RunTest, StopNeedsNoTokenAndNoImportStartsDuringARun) {
   std::promise<void> request_sent;
   fake.on_add = [&](const RunContext& context, const std::string&) {
     request_sent.set_value();
-    while (!context.cancelled) std::this_thread::yield();
+    while (!context.cancel.cancelled()) std::this_thread::yield();
   };
   FakeRunView view(rows_with_ids(1));
   RunController runs(state, store, gate, view, fake.requests());
