@@ -162,12 +162,16 @@ TEST_F(MarketplaceRun, TokenEmptiedMidRunIsFetchedAgain) {
 }
 
 TEST_F(MarketplaceRun, OddIdsReachTheMarketplaceIntact) {
-  FakeRunView view({{"1", "a", "1&x=2", ""}, {"2", "b", "a b", ""}, {"3", "c", "三", ""}});
+  crm.set_name_card("d", "<p data-buyerId=\"7&groupingId=1\">");
+  FakeRunView view(
+      {{"1", "a", "1&x=2", ""}, {"2", "b", "a b", ""}, {"3", "c", "三", ""}, {"4", "d", "", ""}});
   run_to_end(view);
-  EXPECT_EQ(view.results(), Lines(3, "添加成功"));
+  EXPECT_EQ(view.results(), Lines(4, "添加成功"));
   EXPECT_EQ(crm.targets().at(0), member_update("1%26x%3D2", 1));
   EXPECT_EQ(crm.targets().at(2), member_update("a%20b", 2));
   EXPECT_EQ(crm.targets().at(4), member_update("%E4%B8%89", 3));
+  EXPECT_EQ(crm.targets().at(7), member_update("7%26groupingId%3D1", 4));
+  EXPECT_EQ(crm.targets().at(8), tag_assign("7%26groupingId%3D1"));
 }
 
 }  // namespace
