@@ -95,6 +95,9 @@ int main() {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
   start = Clock::now();
+  for (int i = 0; i < scan_rows; ++i) scan_contains(db, buyer_id(2LL * kStored + i));
+  const double scan_lookup = per_row_us(start, scan_rows);
+  start = Clock::now();
   for (int i = 0; i < scan_rows; ++i) {
     // Stored buyers spread over the table, so a found one is read half-way on average.
     const std::string id =
@@ -106,6 +109,8 @@ int main() {
   std::filesystem::remove_all(folder);
 
   std::printf("indexed lookup alone:              %10.1f us per row\n", lookup);
+  std::printf("baseline sequential scan alone:     %10.1f us per row (ratio %.0f x)\n", scan_lookup,
+              scan_lookup / lookup);
   std::printf("indexed lookup + remember (new):   %10.1f us per row (%d rows, half new)\n", indexed,
               rows);
   std::printf("baseline sequential scan + append: %10.1f us per row (%d rows, half new)\n", scanned,
