@@ -31,7 +31,7 @@ std::string store_path(const DedupStore& store);
 bool store_is_open(DedupStore& store);
 
 // Opens the file; when it is missing, unreadable or not a store, shows
-// "导入去重复数据库缺失！将影响 导入去重复功能！" and gives false.
+// "导入去重复数据库缺失！将影响导入去重复功能！" and gives false.
 bool open_store(DedupStore& store);
 
 // Byte-exact lookup; false while the store is closed.
