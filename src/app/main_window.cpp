@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -43,7 +44,8 @@ MainWindow::MainWindow(SessionState& state, QWidget* parent)
     : QWidget(parent),
       state_(state),
       file_dialog_(new CommonFileDialog(this)),
-      buyer_list_(new buyers::BuyerListModel(this)) {
+      buyer_list_(new buyers::BuyerListModel(this)),
+      store_(QCoreApplication::applicationDirPath().toStdString()) {
   skin::apply_skin(state_, 30, 50);
   setFixedSize(753, 560);
   build_main_window_controls(*this);
@@ -68,6 +70,7 @@ MainWindow::MainWindow(SessionState& state, QWidget* parent)
   connect_links();
   connect_buyer_list();
   connect_shop_session();
+  connect_run();
   set_run_log_sink([this](const std::string& text) {
     QString line = box_text(text);
     run_on_ui_thread([this, &line] { append_to_run_log(line); });
@@ -113,6 +116,45 @@ void MainWindow::connect_shop_session() {
           &shop::ShopSession::select_tag);
 }
 
+void MainWindow::connect_run() {
+  run::RunView& view = *this;
+  runs_ = std::make_unique<run::RunController>(state_, store_, gate_, view,
+                                               run::marketplace_requests(state_));
+  connect(&control<QPushButton>("按钮_开始"), &QPushButton::clicked, this,
+          [this] { runs_->press(); });
+  connect(&control<QPushButton>("按钮_清空数据库"), &QPushButton::clicked, this,
+          [this] { run::clear_store(store_); });
+}
+
+int MainWindow::row_count() { return buyer_list_->rowCount(); }
+
+buyers::BuyerRow MainWindow::row(int index) {
+  if (index < 0 || index >= buyer_list_->rowCount()) return {};
+  return buyer_list_->rows()[static_cast<std::size_t>(index)];
+}
+
+void MainWindow::set_result(int index, const std::string& add_result) {
+  buyer_list_->set_result(index, add_result);
+}
+
+void MainWindow::scroll_to_row(int index) {
+  control<QTableView>("超级列表框_待添加").scrollTo(buyer_list_->index(index, 0));
+}
+
+void MainWindow::show_counters(int successes, int failures) {
+  control<QLabel>("透明标签_已添加").setText(QString::number(successes));
+  control<QLabel>("透明标签_失败").setText(QString::number(failures));
+  control<QProgressBar>("进度条1").setValue(successes + failures);
+}
+
+void MainWindow::set_start_caption(const std::string& caption) {
+  control<QPushButton>("按钮_开始").setText(QString::fromStdString(caption));
+}
+
+std::string MainWindow::tag_text() {
+  return control<QComboBox>("组合框_标签").currentText().toStdString();
+}
+
 void MainWindow::append_to_run_log(const QString& line) {
   auto& log = control<QPlainTextEdit>("编辑框1");
   QTextCursor end = log.textCursor();
@@ -123,6 +165,8 @@ void MainWindow::append_to_run_log(const QString& line) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   shop_session_->close_login_window();
+  // A run under way stops as with Stop before the program ends.
+  runs_->shutdown();
   event->accept();
 }
 

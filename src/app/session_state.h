@@ -44,8 +44,6 @@ struct SessionState {
   std::thread worker_thread;  // the tagging run's worker
   std::atomic<int> request_failures{0};
   std::atomic<int> member_add_count{0};
-  std::atomic<bool> store_open{false};
-  std::string store_path;
   std::shared_ptr<skin::LibraryImage> skin_engine;
 };
 

@@ -70,6 +70,17 @@ TEST(ShopPages, TagsAreReadInPageOrder) {
   EXPECT_TRUE(tags_in("no tags here").empty());
 }
 
+TEST(ShopPages, LargePagesAreReadWhole) {
+  std::string page(6 << 20, 'x');
+  for (std::size_t at = 0; at < page.size(); at += 4096) page.replace(at, 6, "quot;:");
+  page += "quot;:5,&quot;name&quot;:&quot;last&quot;";
+  std::vector<TagEntry> tags = tags_in(page);
+  ASSERT_EQ(tags.size(), 1U);
+  EXPECT_EQ(tags[0].tag_name, "last");
+  EXPECT_EQ(shop_name_in(page_text(page + "<span class=\"username\">big shop</span>")),
+            "big shop");
+}
+
 TEST(ShopPages, TokenRunsToTheNextDoubleQuote) {
   EXPECT_EQ(token_in("<a href=\"/x?_tb_token_=e3f1a&x=1\">"), "e3f1a&x=1");
   EXPECT_EQ(token_in("<a href=\"/x?_tb_token_=abc\">"), "abc");

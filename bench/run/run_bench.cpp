@@ -1,0 +1,115 @@
+// A run of 10,000 rows against an instant local marketplace: rows per second, the share of the
+// time spent outside the marketplace calls, and the peak memory. Measured once with the store
+// (one synchronous write per added buyer) and once without it.
+#include <httplib.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/hosts.h"
+#include "net/host_map.h"
+#include "run/member_add.h"
+#include "run/run_controller.h"
+#include "run/store_schema.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRows = 10000;
+
+class ListView : public qv::run::RunView {
+ public:
+  explicit ListView(int rows) {
+    for (int i = 1; i <= rows; ++i)
+      rows_.push_back(
+          {std::to_string(i), "买家" + std::to_string(i), std::to_string(30000000000LL + i), ""});
+  }
+  int row_count() override { return static_cast<int>(rows_.size()); }
+  qv::buyers::BuyerRow row(int index) override { return rows_[index]; }
+  void set_result(int index, const std::string& add_result) override {
+    rows_[index].add_result = add_result;
+  }
+  void scroll_to_row(int) override {}
+  void show_counters(int successes, int) override { successes_ = successes; }
+  void set_start_caption(const std::string&) override {}
+  std::string tag_text() override { return "老客户"; }
+  int successes_ = 0;
+
+ private:
+  std::vector<qv::buyers::BuyerRow> rows_;
+};
+
+void measure(const char* label, bool with_store) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "qv_run_bench_XXXXXX").string();
+  const std::string folder = mkdtemp(pattern.data());
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);  // init.init goes here
+  if (with_store) {
+    sqlite3* db = nullptr;
+    sqlite3_open((folder + "/data.edb").c_str(), &db);
+    sqlite3_exec(db, qv::run::kStoreSchema, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  qv::SessionState state;
+  state.session_token.set("tok");
+  state.selected_tag_id.set("7");
+  qv::run::DedupStore store(folder);
+  qv::WorkGate gate;
+  ListView view(kRows);
+
+  // Time spent inside the marketplace calls, measured around them.
+  qv::run::BuyerRequests plain = qv::run::marketplace_requests(state);
+  Clock::duration inside{};
+  qv::run::BuyerRequests timed{plain.resolve_buyer_id,
+                               [&](const qv::run::RunContext& context, const std::string& id) {
+                                 const auto start = Clock::now();
+                                 const bool added = plain.member_add(context, id);
+                                 inside += Clock::now() - start;
+                                 return added;
+                               }};
+  const auto start = Clock::now();
+  {
+    qv::run::RunController runs(state, store, gate, view, timed);
+    runs.press();
+    state.worker_thread.join();
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double inside_seconds = std::chrono::duration<double>(inside).count();
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(folder);
+  std::printf(
+      "%-14s %6d rows added in %6.2f s: %7.0f rows/s, %5.1f%% of the time outside the "
+      "marketplace calls\n",
+      label, view.successes_, seconds, kRows / seconds,
+      100.0 * (seconds - inside_seconds) / seconds);
+}
+
+}  // namespace
+
+int main() {
+  httplib::Server marketplace;
+  marketplace.Get("/wangwang/updateMemberInfo.do",
+                  [](const httplib::Request&, httplib::Response& r) {
+                    r.set_content("jsonp43({\"code\":1})", "text/html; charset=utf-8");
+                  });
+  marketplace.Get("/member/resultMessage.htm", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content("设置成功", "text/html; charset=utf-8");
+  });
+  marketplace.set_tcp_nodelay(true);
+  const int port = marketplace.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { marketplace.listen_after_bind(); });
+  qv::net::set_host_map({{qv::hosts::kCrm, "127.0.0.1:" + std::to_string(port)}});
+
+  measure("with store", true);
+  measure("without store", false);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak memory of the process: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024);
+  marketplace.stop();
+  listener.join();
+  return 0;
+}

@@ -1,0 +1,19 @@
+#include "app/start_up.h"
+
+#include "app/apply_skin.h"
+#include "app/links.h"
+#include "app/skin_palette.h"
+#include "app/update_check.h"
+#include "net/fetch_page.h"
+
+namespace qv {
+
+std::unique_ptr<MainWindow> start_up(SessionState& state) {
+  skin::install_application_skin();
+  // The update check's own messages are drawn with the skin too.
+  skin::apply_skin(state, 30, 50);
+  if (check_for_update(state, net::fetch_page, open_link) == StartUp::Quit) return nullptr;
+  return std::make_unique<MainWindow>(state);
+}
+
+}  // namespace qv

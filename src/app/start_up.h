@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+#include "app/main_window.h"
+
+namespace qv {
+
+struct SessionState;
+
+// The start-up after the application object and the message boxes exist: the skin, the update
+// check against the maker's server, then the main window (not yet shown). Nothing when the user
+// took a newer version and the program ends here.
+std::unique_ptr<MainWindow> start_up(SessionState& state);
+
+}  // namespace qv

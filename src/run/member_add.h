@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "app/session_state.h"
+#include "run/buyer_requests.h"
+
+// One buyer's requests to the marketplace, each a plain GET through web_request with the URL
+// alone, so the seller's login cookies travel with it and the token travels in the query. Values
+// put into the URLs (buyer ID, token, tag id) are percent-encoded: a file or a page cannot add
+// or change query parameters. A request that is judged refused adds 1 to
+// state.request_failures and one that is judged successful sets it back to 0; an aborted request
+// is judged neither way.
+namespace qv::run {
+
+// The buyer ID on the buyer's name card (queried with the nickname's GBK bytes); empty when the
+// page gives none. Not counted as a refused request.
+std::string resolve_buyer_id(const RunContext& context, const std::string& buyer_nick);
+
+// Puts the member under the chosen tag (state.selected_tag_id); true when the answer says "成功".
+bool assign_tag(SessionState& state, const RunContext& context, const std::string& buyer_id);
+
+// Adds the buyer to the shop's members under the name "t" + member_add_count and then assigns
+// the tag; true when both succeeded. Fetches the token first when it is empty. After a
+// successful member update the count is written to init.init in the current folder.
+bool member_add(SessionState& state, const RunContext& context, const std::string& buyer_id);
+
+// The run's requests bound to the marketplace.
+BuyerRequests marketplace_requests(SessionState& state);
+
+}  // namespace qv::run

@@ -1,0 +1,46 @@
+#include "run/run_state.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+namespace qv::run {
+
+bool on_ui(const std::shared_ptr<Run>& run, std::function<void()> call) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || QThread::currentThread() == app->thread()) {
+    return while_running(*run, call);
+  }
+  auto done = std::make_shared<bool>(false);
+  QMetaObject::invokeMethod(
+      app,
+      [run, done, call = std::move(call)] {
+        {
+          std::lock_guard<std::mutex> lock(run->mutex);
+          if (!run->over) call();
+          *done = true;
+        }
+        run->changed.notify_all();
+      },
+      Qt::QueuedConnection);
+  std::unique_lock<std::mutex> lock(run->mutex);
+  run->changed.wait(lock, [&] { return *done || run->over; });
+  return !run->over;
+}
+
+bool while_running(Run& run, const std::function<void()>& call) {
+  std::lock_guard<std::mutex> lock(run.mutex);
+  if (run.over) return false;
+  call();
+  return true;
+}
+
+bool end_run_locked(Run& run) {
+  if (run.over) return false;
+  run.over = true;
+  run.cancel.cancel();
+  run.changed.notify_all();
+  return true;
+}
+
+}  // namespace qv::run

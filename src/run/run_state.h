@@ -1,0 +1,33 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "net/cancel_token.h"
+
+// One run's shared state between its worker and the UI thread. Everything the worker shows goes
+// through on_ui, which checks under the run's mutex that the run is not over; Stop marks the run
+// over under the same mutex, so nothing the worker does afterwards reaches the window.
+namespace qv::run {
+
+struct Run {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool over = false;        // stopped or finished
+  net::CancelToken cancel;  // aborts the request in flight
+};
+
+// Runs `call` on the UI thread under the run's mutex unless the run is over, and waits until it
+// has run. Gives false, without waiting any longer, once the run is over: a stopped worker never
+// blocks on the UI thread, so the UI thread may wait for it.
+bool on_ui(const std::shared_ptr<Run>& run, std::function<void()> call);
+
+// Runs `call` on the calling thread under the run's mutex unless the run is over.
+bool while_running(Run& run, const std::function<void()>& call);
+
+// Marks the run over (under its mutex) and aborts its request; true for the call that did it.
+bool end_run_locked(Run& run);
+
+}  // namespace qv::run

@@ -1,0 +1,65 @@
+// The update check against the local fake of the maker's server, through the real client.
+#include <gtest/gtest.h>
+
+#include "app/update_check.h"
+#include "net/fetch_page.h"
+#include "net/host_map.h"
+#include "support/fake_marketplace.h"
+#include "support/message_recorder.h"
+
+namespace qv {
+namespace {
+
+test::ScriptedResponse body(std::string text) {
+  test::ScriptedResponse response;
+  response.body = std::move(text);
+  return response;
+}
+
+TEST(UpdateCheckWire, ReadsTheMakersGbkFilesAndOffersANewerVersion) {
+  test::FakeMarketplace fake;
+  net::set_host_map(fake.host_map());
+  // "版本", "下载", "教程", "日志" and the log's "新" in GBK.
+  fake.on("/FTPbeifen/pemdo/rj2.txt",
+          body("\xB0\xE6\xB1\xBE|2.2\r\n\xCF\xC2\xD4\xD8|http://update.quorvane.example/q.zip\r\n"
+               "\xBD\xCC\xB3\xCC|http://update.quorvane.example/guide\r\n"
+               "\xC8\xD5\xD6\xBE|A@\xD0\xC2\r\n"));
+  fake.on("/FTPbeifen/pemdo/gg.txt", body("dev\r\nlog"));
+  test::MessageRecorder messages;
+  messages.answer_next(MessageAnswer::No);
+  std::vector<std::string> opened;
+  SessionState state;
+
+  EXPECT_EQ(check_for_update(state, net::fetch_page,
+                             [&](const std::string& url) { opened.push_back(url); }),
+            StartUp::Continue);
+  ASSERT_EQ(messages.shown().size(), 1U);
+  EXPECT_EQ(messages.shown()[0].title, "新版更新");
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(state.latest_version, "2.2");
+  EXPECT_EQ(state.tutorial_url, "http://update.quorvane.example/guide");
+  EXPECT_EQ(state.update_log, "A@新");
+  EXPECT_EQ(state.dev_log, "dev\r\nlog");
+  ASSERT_GE(fake.requests().size(), 2U);
+  EXPECT_EQ(fake.requests()[0].version, "HTTP/1.0");
+  EXPECT_EQ(fake.requests()[0].header("Host"), "update.quorvane.example");
+}
+
+TEST(UpdateCheckWire, ServerDownLeavesEverythingEmptyAndSaysSo) {
+  net::HostMap down;
+  {
+    test::FakeMarketplace closed;  // its port is free again once it is gone
+    down = closed.host_map();
+  }
+  net::set_host_map(down);
+  test::MessageRecorder messages;
+  SessionState state;
+  EXPECT_EQ(check_for_update(state, net::fetch_page, [](const std::string&) {}), StartUp::Continue);
+  ASSERT_EQ(messages.shown().size(), 1U);
+  EXPECT_EQ(messages.shown()[0].text, kUpdateFailure);
+  EXPECT_EQ(state.tutorial_url, "");
+  EXPECT_EQ(state.update_log, "");
+}
+
+}  // namespace
+}  // namespace qv

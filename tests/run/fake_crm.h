@@ -1,0 +1,67 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace qv::run::testing_support {
+
+// The marketplace's CRM and name-card hosts on a loopback port, as the run meets them: a member
+// update answers JSONP with "code":1 or "code":0, a tag assignment a page that says 成功 or 失败,
+// a name card a page with data-buyerId. Construction points both hosts at it (net's host map).
+class FakeCrm {
+ public:
+  FakeCrm();
+  ~FakeCrm();
+  FakeCrm(const FakeCrm&) = delete;
+  FakeCrm& operator=(const FakeCrm&) = delete;
+
+  // The name card of this nickname (UTF-8) is this page.
+  void set_name_card(const std::string& nick, std::string page);
+  void refuse_member(const std::string& buyer_id);
+  void refuse_tag(const std::string& buyer_id);
+  // Member updates beyond this many successful ones are refused (the daily allowance).
+  void set_daily_cap(int members);
+  // Every member update answers with exactly these bytes.
+  void set_member_answer(std::string bytes);
+  // The member update of this buyer never answers.
+  void hang_member(const std::string& buyer_id);
+  // Called with each request's target as it arrives, before it is answered.
+  void on_arrival(std::function<void(const std::string& target)> hook);
+
+  // "path?query" of every request, as sent, in arrival order.
+  std::vector<std::string> targets();
+  // Waits until this many requests have arrived.
+  void wait_for_requests(std::size_t count);
+
+ private:
+  std::string answer(const std::string& path, const std::string& buyer_id,
+                     const std::string& uid_param);
+
+  std::unique_ptr<httplib::Server> server_;
+  std::thread listener_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool closing_ = false;
+  std::map<std::string, std::string> name_cards_;  // GBK nick -> page
+  std::set<std::string> refused_members_;
+  std::set<std::string> refused_tags_;
+  std::set<std::string> hung_members_;
+  int daily_cap_ = -1;
+  int members_added_ = 0;
+  std::string member_answer_;
+  bool member_answer_set_ = false;
+  std::function<void(const std::string&)> arrival_hook_;
+  std::vector<std::string> targets_;
+};
+
+}  // namespace qv::run::testing_support

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "run/run_view.h"
+
+namespace qv::run::testing_support {
+
+// A buyer list in memory that records what a run shows.
+class FakeRunView : public RunView {
+ public:
+  explicit FakeRunView(std::vector<buyers::BuyerRow> rows) : rows_(std::move(rows)) {}
+
+  int row_count() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(rows_.size());
+  }
+  buyers::BuyerRow row(int index) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return index < static_cast<int>(rows_.size()) ? rows_[index] : buyers::BuyerRow{};
+  }
+  void set_result(int index, const std::string& add_result) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (index < static_cast<int>(rows_.size())) rows_[index].add_result = add_result;
+  }
+  void scroll_to_row(int index) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    scrolled_.push_back(index);
+  }
+  void show_counters(int successes, int failures) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    counters_ = {successes, failures};
+  }
+  void set_start_caption(const std::string& caption) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    captions_.push_back(caption);
+  }
+  std::string tag_text() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tag_;
+  }
+
+  void set_tag(std::string tag) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tag_ = std::move(tag);
+  }
+  void clear_rows() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rows_.clear();
+  }
+  std::vector<buyers::BuyerRow> rows() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return rows_;
+  }
+  std::vector<std::string> results() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> out;
+    for (const buyers::BuyerRow& r : rows_) out.push_back(r.add_result);
+    return out;
+  }
+  std::pair<int, int> counters() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return counters_;
+  }
+  std::vector<std::string> captions() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return captions_;
+  }
+  std::vector<int> scrolled() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return scrolled_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<buyers::BuyerRow> rows_;
+  std::string tag_ = "老客户";
+  std::pair<int, int> counters_{-1, -1};
+  std::vector<std::string> captions_;
+  std::vector<int> scrolled_;
+};
+
+}  // namespace qv::run::testing_support

@@ -1,0 +1,160 @@
+#include "run/member_add.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "fake_crm.h"
+#include "net/cookie_store.h"
+#include "run_test_support.h"
+
+namespace qv::run {
+namespace {
+
+using testing_support::FakeCrm;
+using testing_support::shown;
+using testing_support::TempDir;
+using Lines = std::vector<std::string>;
+
+const std::string kMemberUpdate = "/wangwang/updateMemberInfo.do?buyerId=";
+const std::string kTagAssign =
+    "/member/resultMessage.htm?action=member/memberAction&event_submit_doAddMemberGroup=anything"
+    "&buyerId=";
+
+// Runs in a temp folder of its own: init.init is written to the current folder.
+class MemberAddTest : public testing::Test {
+ protected:
+  MemberAddTest() {
+    previous_folder_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    state.session_token.set("tok1");
+    state.selected_tag_id.set("7");
+  }
+  ~MemberAddTest() override { std::filesystem::current_path(previous_folder_); }
+
+  RunContext context() {
+    return {[this](const std::string& line) { log.push_back(line); }, cancel};
+  }
+  std::string count_file() {
+    std::ifstream file(dir.file("init.init"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+
+  TempDir dir;
+  FakeCrm crm;
+  test::MessageRecorder messages;
+  SessionState state;
+  net::CancelToken cancel;
+  Lines log;
+
+ private:
+  std::filesystem::path previous_folder_;
+};
+
+TEST_F(MemberAddTest, AddsAndTagsWithTheExactRequests) {
+  EXPECT_TRUE(member_add(state, context(), "123"));
+  EXPECT_TRUE(member_add(state, context(), "124"));
+  EXPECT_EQ(
+      crm.targets(),
+      (Lines{kMemberUpdate + "123&_tb_token_=tok1&_input_charset=UTF-8&name=t1&callBack=jsonp43",
+             kTagAssign + "123&_tb_token_=tok1&groupingId=7",
+             kMemberUpdate + "124&_tb_token_=tok1&_input_charset=UTF-8&name=t2&callBack=jsonp43",
+             kTagAssign + "124&_tb_token_=tok1&groupingId=7"}));
+  EXPECT_EQ(
+      log, (Lines{"会员添加OK！\r\n", "标签设置OK！\r\n", "会员添加OK！\r\n", "标签设置OK！\r\n"}));
+  EXPECT_EQ(count_file(), "2");
+  EXPECT_EQ(state.request_failures, 0);
+}
+
+TEST_F(MemberAddTest, ValuesCannotAddQueryParameters) {
+  state.session_token.set("t&k=1");
+  state.selected_tag_id.set("7&x=1");
+  EXPECT_TRUE(member_add(state, context(), "1&x=2 三"));
+  EXPECT_EQ(
+      crm.targets(),
+      (Lines{kMemberUpdate +
+                 "1%26x%3D2%20%E4%B8%89&_tb_token_=t%26k%3D1&_input_charset=UTF-8&name=t1"
+                 "&callBack=jsonp43",
+             kTagAssign + "1%26x%3D2%20%E4%B8%89&_tb_token_=t%26k%3D1&groupingId=7%26x%3D1"}));
+}
+
+struct AnswerCase {
+  const char* name;
+  std::string body;
+  bool added;
+};
+
+class MemberAnswer : public MemberAddTest, public testing::WithParamInterface<AnswerCase> {};
+
+// Only the text "code":1 counts as success, wherever it stands in the answer.
+TEST_P(MemberAnswer, IsJudgedByItsSuccessText) {
+  crm.set_member_answer(GetParam().body);
+  state.request_failures = 3;
+  const bool added = GetParam().added;
+  EXPECT_EQ(member_add(state, context(), "5"), added);
+  EXPECT_EQ(crm.targets().size(), added ? 2u : 1u);
+  EXPECT_EQ(state.request_failures, added ? 0 : 4);
+  EXPECT_EQ(log.front(), added ? "会员添加OK！\r\n" : "会员添加失败！\r\n");
+  EXPECT_EQ(count_file(), added ? "1" : "");
+  EXPECT_EQ(state.member_add_count, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MemberAnswer,
+    testing::Values(AnswerCase{"code_1", "jsonp43({\"code\":1})", true},
+                    AnswerCase{"code_10", "jsonp43({\"code\":10})", true},
+                    AnswerCase{"code_0", "jsonp43({\"code\":0})", false},
+                    AnswerCase{"blank_before_digit", "jsonp43({\"code\": 1})", false},
+                    AnswerCase{"empty", "", false},
+                    AnswerCase{"binary", std::string("\x00\x01\xff\xfe code\":1", 13), false},
+                    AnswerCase{"huge_refusal", std::string(4 << 20, 'x') + "\"code\":0", false},
+                    AnswerCase{"huge_success", std::string(4 << 20, 'x') + "\"code\":1", true}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MemberAddTest, RefusedTagCountsAndKeepsTheCountFile) {
+  crm.refuse_tag("9");
+  EXPECT_FALSE(member_add(state, context(), "9"));
+  EXPECT_EQ(log, (Lines{"会员添加OK！\r\n", "标签设置失败！\r\n"}));
+  EXPECT_EQ(state.request_failures, 1);
+  EXPECT_EQ(count_file(), "1");
+}
+
+TEST_F(MemberAddTest, EmptyTokenIsFetchedFirst) {
+  state.session_token.set("");
+  net::add_cookie({"crm.taobao.com", "/", "_tb_token_", "fresh", false, false, 0});
+  EXPECT_TRUE(member_add(state, context(), "1"));
+  net::remove_all_cookies();
+  EXPECT_EQ(state.session_token.get(), "fresh");
+  EXPECT_EQ(crm.targets().at(0),
+            kMemberUpdate + "1&_tb_token_=fresh&_input_charset=UTF-8&name=t1&callBack=jsonp43");
+}
+
+TEST_F(MemberAddTest, NameCardIsQueriedWithTheNicknamesGbkBytes) {
+  crm.set_name_card("张三", "<html>\n<div class=\"card\" DATA-BUYERID=\"4242\">\n</html>");
+  EXPECT_EQ(resolve_buyer_id(context(), "张三"), "4242");
+  EXPECT_EQ(resolve_buyer_id(context(), "李四"), "");
+  EXPECT_EQ(crm.targets().at(0),
+            "/tradecard/nameCard.htm?spm=989.1000764.0.0.nXpSTa&loginId=cntaobaoquorvane"
+            "&uid=cntaobao%D5%C5%C8%FD&ver=7.20.36T&queryOrderCount=0&qq-pf-to=pcqq.c2c");
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(state.request_failures, 0);
+}
+
+TEST_F(MemberAddTest, AbortedRequestIsNeitherRefusalNorSuccess) {
+  crm.hang_member("8");
+  state.request_failures = 2;
+  std::thread stopper([&] {
+    crm.wait_for_requests(1);
+    cancel.cancel();
+  });
+  EXPECT_FALSE(member_add(state, context(), "8"));
+  stopper.join();
+  EXPECT_EQ(state.request_failures, 2);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(crm.targets().size(), 1u);
+}
+
+}  // namespace
+}  // namespace qv::run

@@ -1,0 +1,178 @@
+// Whole runs against the local fake marketplace: controller, store and the real requests.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "buyers/buyer_file.h"
+#include "fake_crm.h"
+#include "fake_run_view.h"
+#include "net/cookie_store.h"
+#include "run/member_add.h"
+#include "run/run_controller.h"
+#include "run_test_support.h"
+
+namespace qv::run {
+namespace {
+
+using testing_support::FakeCrm;
+using testing_support::FakeRunView;
+using testing_support::LogRecorder;
+using testing_support::make_empty_store;
+using testing_support::shown;
+using testing_support::TempDir;
+using Lines = std::vector<std::string>;
+
+const std::string kAlready = "已是会员，跳过添加！";
+
+std::string member_update(const std::string& id, int count, const std::string& token = "tok") {
+  return "/wangwang/updateMemberInfo.do?buyerId=" + id + "&_tb_token_=" + token +
+         "&_input_charset=UTF-8&name=t" + std::to_string(count) + "&callBack=jsonp43";
+}
+
+std::string tag_assign(const std::string& id, const std::string& token = "tok") {
+  return "/member/resultMessage.htm?action=member/memberAction"
+         "&event_submit_doAddMemberGroup=anything&buyerId=" +
+         id + "&_tb_token_=" + token + "&groupingId=7";
+}
+
+std::vector<buyers::BuyerRow> rows_with_ids(int count) {
+  std::vector<buyers::BuyerRow> rows;
+  for (int i = 1; i <= count; ++i)
+    rows.push_back({std::to_string(i), "nick" + std::to_string(i), std::to_string(i), ""});
+  return rows;
+}
+
+class MarketplaceRun : public testing::Test {
+ protected:
+  MarketplaceRun() {
+    previous_folder_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    make_empty_store(dir.path());
+    state.session_token.set("tok");
+    state.selected_tag_id.set("7");
+  }
+  ~MarketplaceRun() override { std::filesystem::current_path(previous_folder_); }
+
+  void run_to_end(FakeRunView& view) {
+    RunController runs(state, store, gate, view, marketplace_requests(state));
+    runs.press();
+    state.worker_thread.join();
+  }
+
+  TempDir dir;
+  FakeCrm crm;
+  test::MessageRecorder messages;
+  LogRecorder log;
+  SessionState state;
+  DedupStore store{dir.path()};
+  WorkGate gate;
+
+ private:
+  std::filesystem::path previous_folder_;
+};
+
+TEST_F(MarketplaceRun, AddsAndTagsEachBuyerOnce) {
+  FakeRunView first(rows_with_ids(2));
+  run_to_end(first);
+  EXPECT_EQ(first.results(), (Lines{"添加成功", "添加成功"}));
+  EXPECT_EQ(crm.targets(), (Lines{member_update("1", 1), tag_assign("1"), member_update("2", 2),
+                                  tag_assign("2")}));
+  EXPECT_EQ(log.lines(),
+            (Lines{"打标程序启动成功！\r\n", "正在添加1会员:nick1\r\n", "会员添加OK！\r\n",
+                   "标签设置OK！\r\n", "正在添加2会员:nick2\r\n", "会员添加OK！\r\n",
+                   "标签设置OK！\r\n", "程序运行完毕！总共成功添加2个\r\n"}));
+
+  FakeRunView second(rows_with_ids(2));
+  run_to_end(second);
+  EXPECT_EQ(second.results(), (Lines{kAlready, kAlready}));
+  EXPECT_EQ(crm.targets().size(), 4u) << "no request for a buyer already added";
+}
+
+TEST_F(MarketplaceRun, NicknamesAreResolvedThroughTheNameCard) {
+  crm.set_name_card("张三", "<div data-buyerId=\"300\">");
+  FakeRunView view({{"1", "张三", "", ""}, {"2", "无名氏", "", ""}});
+  run_to_end(view);
+  EXPECT_EQ(view.results(), (Lines{"添加成功", "添加失败"}));
+  const Lines targets = crm.targets();
+  ASSERT_EQ(targets.size(), 4u);
+  EXPECT_EQ(targets[1], member_update("300", 1));
+  EXPECT_EQ(targets[3].rfind("/tradecard/nameCard.htm?", 0), 0u);
+  EXPECT_EQ(state.request_failures, 0) << "an unknown nickname is no refused request";
+
+  FakeRunView again({{"1", "张三", "", ""}});
+  run_to_end(again);
+  EXPECT_EQ(again.results(), Lines{kAlready});
+  EXPECT_EQ(crm.targets().size(), 5u) << "only the name card was read";
+}
+
+TEST_F(MarketplaceRun, MemberNotTaggedIsRetriedNextRun) {
+  crm.refuse_tag("2");
+  FakeRunView first(rows_with_ids(2));
+  run_to_end(first);
+  EXPECT_EQ(first.results(), (Lines{"添加成功", "添加失败"}));
+  EXPECT_EQ(log.lines().at(6), "标签设置失败！\r\n");
+  EXPECT_EQ(log.lines().at(7), "添加失败！\r\n");
+
+  FakeRunView second(rows_with_ids(2));
+  run_to_end(second);
+  EXPECT_EQ(second.results(), (Lines{kAlready, "添加失败"}));
+  EXPECT_EQ(crm.targets().back(), tag_assign("2"));
+}
+
+TEST_F(MarketplaceRun, DailyCapStopsTheRunAfterTenRefusals) {
+  crm.set_daily_cap(2);
+  FakeRunView view(rows_with_ids(15));
+  run_to_end(view);
+  EXPECT_EQ(shown(messages),
+            Lines{"添加失败|已连续添加失败超过10个了，可能您今天已添加满5000个了，请间隔24小时后再"
+                  "添加！"});
+  EXPECT_EQ(crm.targets().size(), 2u * 2 + 10);
+  int count = 0;
+  buyers::export_buyer_text(view.rows(), false, count);
+  EXPECT_EQ(count, 3) << "rows 13 to 15 are the unhandled rest";
+  EXPECT_EQ(view.results().at(11), "添加失败");
+  EXPECT_EQ(view.results().at(12), "");
+  EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
+}
+
+TEST_F(MarketplaceRun, StopDuringASlowRequestSendsNothingMore) {
+  crm.hang_member("2");
+  FakeRunView view(rows_with_ids(3));
+  RunController runs(state, store, gate, view, marketplace_requests(state));
+  runs.press();
+  crm.wait_for_requests(3);
+  runs.press();
+  EXPECT_FALSE(store_is_open(store));
+  state.worker_thread.join();
+  EXPECT_EQ(view.results(), (Lines{"添加成功", "", ""}));
+  EXPECT_EQ(crm.targets().size(), 3u);
+  EXPECT_EQ(log.lines().back(), "正在添加2会员:nick2\r\n");
+}
+
+TEST_F(MarketplaceRun, TokenEmptiedMidRunIsFetchedAgain) {
+  net::add_cookie({"crm.taobao.com", "/", "_tb_token_", "fresh", false, false, 0});
+  crm.on_arrival([this](const std::string& target) {
+    if (target.rfind("/member/", 0) == 0) state.session_token.set("");
+  });
+  FakeRunView view(rows_with_ids(2));
+  run_to_end(view);
+  net::remove_all_cookies();
+  EXPECT_EQ(crm.targets().at(2), member_update("2", 2, "fresh"));
+  EXPECT_EQ(view.results().at(1), "添加成功");
+}
+
+TEST_F(MarketplaceRun, OddIdsReachTheMarketplaceIntact) {
+  crm.set_name_card("d", "<p data-buyerId=\"7&groupingId=1\">");
+  FakeRunView view(
+      {{"1", "a", "1&x=2", ""}, {"2", "b", "a b", ""}, {"3", "c", "三", ""}, {"4", "d", "", ""}});
+  run_to_end(view);
+  EXPECT_EQ(view.results(), Lines(4, "添加成功"));
+  EXPECT_EQ(crm.targets().at(0), member_update("1%26x%3D2", 1));
+  EXPECT_EQ(crm.targets().at(2), member_update("a%20b", 2));
+  EXPECT_EQ(crm.targets().at(4), member_update("%E4%B8%89", 3));
+  EXPECT_EQ(crm.targets().at(7), member_update("7%26groupingId%3D1", 4));
+  EXPECT_EQ(crm.targets().at(8), tag_assign("7%26groupingId%3D1"));
+}
+
+}  // namespace
+}  // namespace qv::run
