@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/hosts.h"
+#include "bench_line.h"
 #include "net/host_map.h"
 #include "run/member_add.h"
 #include "run/run_controller.h"
@@ -43,7 +44,8 @@ class ListView : public qv::run::RunView {
   std::vector<qv::buyers::BuyerRow> rows_;
 };
 
-void measure(const char* label, bool with_store) {
+// The run's time in seconds.
+double measure(const char* label, bool with_store) {
   std::string pattern = (std::filesystem::temp_directory_path() / "qv_run_bench_XXXXXX").string();
   const std::string folder = mkdtemp(pattern.data());
   const std::filesystem::path previous = std::filesystem::current_path();
@@ -86,6 +88,7 @@ void measure(const char* label, bool with_store) {
       "marketplace calls\n",
       label, view.successes_, seconds, kRows / seconds,
       100.0 * (seconds - inside_seconds) / seconds);
+  return seconds;
 }
 
 }  // namespace
@@ -104,8 +107,10 @@ int main() {
   std::thread listener([&] { marketplace.listen_after_bind(); });
   qv::net::set_host_map({{qv::hosts::kCrm, "127.0.0.1:" + std::to_string(port)}});
 
-  measure("with store", true);
-  measure("without store", false);
+  const double with_store = measure("with store", true);
+  const double without_store = measure("without store", false);
+  qv::bench::print_line("run of 10000 rows with store (baseline: without store)", with_store, "s",
+                        without_store);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak memory of the process: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_line.h"
 #include "run/dedup_store.h"
 #include "run/store_schema.h"
 
@@ -116,5 +117,9 @@ int main() {
   std::printf("baseline sequential scan + append: %10.1f us per row (%d rows, half new)\n", scanned,
               scan_rows);
   std::printf("ratio baseline / indexed:          %10.1f x\n", scanned / indexed);
+  qv::bench::print_line("store lookup, 1M IDs (baseline: sequential scan)", lookup, "us/row",
+                        scan_lookup);
+  qv::bench::print_line("store lookup + remember, 1M IDs (baseline: scan + append)", indexed,
+                        "us/row", scanned);
   return 0;
 }
