@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "net/cookie_store.h"
 #include "net/curl_share.h"
@@ -13,6 +15,29 @@ namespace {
 
 std::atomic<long> connect_timeout{Timeouts{}.connect_seconds};
 std::atomic<long> stall_timeout{Timeouts{}.stall_seconds};
+std::mutex ca_file_mutex;
+std::string ca_file;  // empty: the system's bundle
+
+// The bundle libcurl was built to trust, read once from a fresh handle.
+const std::string& system_ca_file() {
+  static const std::string path = [] {
+    std::string found;
+    CURL* handle = curl_easy_init();
+    char* value = nullptr;
+    if (handle != nullptr && curl_easy_getinfo(handle, CURLINFO_CAINFO, &value) == CURLE_OK &&
+        value != nullptr) {
+      found = value;
+    }
+    curl_easy_cleanup(handle);
+    return found;
+  }();
+  return path;
+}
+
+std::string trusted_ca_file() {
+  std::lock_guard<std::mutex> lock(ca_file_mutex);
+  return ca_file.empty() ? system_ca_file() : ca_file;
+}
 
 struct EasyDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -110,6 +135,11 @@ void set_timeouts(Timeouts timeouts) {
   stall_timeout = timeouts.stall_seconds;
 }
 
+void set_ca_file(std::string path) {
+  std::lock_guard<std::mutex> lock(ca_file_mutex);
+  ca_file = std::move(path);
+}
+
 HttpReply perform(const HttpCall& call) {
   Transfer transfer;
   transfer.cancel = call.cancel;
@@ -126,6 +156,7 @@ HttpReply perform(const HttpCall& call) {
   const Slist headers = make_slist(header_lines);
   const Slist connect_to = make_slist(connect_to_entries());
   const std::string proxy = call.proxy.empty() ? std::string() : "http://" + call.proxy;
+  const std::string trusted = trusted_ca_file();
 
   curl_easy_setopt(handle, CURLOPT_URL, call.url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -135,6 +166,7 @@ HttpReply perform(const HttpCall& call) {
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to.get());
   curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());  // "" also ignores *_proxy variables
+  curl_easy_setopt(handle, CURLOPT_CAINFO, trusted.empty() ? nullptr : trusted.c_str());
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, call.follow_redirects ? 1L : 0L);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 20L);
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR,

@@ -19,6 +19,11 @@ struct Timeouts {
 // The time-outs of every request; tests shorten them.
 void set_timeouts(Timeouts timeouts);
 
+// The PEM file of the certificate authorities that https requests trust instead of the system's
+// bundle; empty (the default) goes back to the system's bundle. Certificates are always checked;
+// tests use this to trust their local server.
+void set_ca_file(std::string path);
+
 struct HttpCall {
   std::string url;  // full URL with scheme
   bool http_1_0 = false;

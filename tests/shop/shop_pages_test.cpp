@@ -5,6 +5,8 @@
 namespace qv::shop {
 namespace {
 
+using namespace std::string_literals;
+
 TEST(ShopPages, LoginPageAsksForTheCompactForm) {
   EXPECT_EQ(login_page_url(),
             "https://login.taobao.com/member/login.jhtml?style=minisimple&redirectURL="
@@ -47,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShopNameCase{"login_page", "<form>login</form>", "", false},
         ShopNameCase{"not_utf8", "<span class=\"username\">\xB5\xEA\xC6\xCC\xC3\xFB</span>", "",
                      false},
-        ShopNameCase{"text_ends_at_nul",
-                     std::string("<span class=\"username\">ab\0cdef</span>", 39), "", false}),
+        ShopNameCase{"text_ends_at_nul", "<span class=\"username\">ab\0cdef</span>"s, "", false}),
     [](const testing::TestParamInfo<ShopNameCase>& info) { return std::string(info.param.name); });
 
 TEST(ShopPages, TagsAreReadInPageOrder) {

@@ -2,11 +2,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <memory>
 
 #include "app/hosts.h"
 
@@ -15,10 +18,29 @@ namespace {
 
 constexpr std::size_t kMaxHead = 1 << 20;
 
-bool send_all(int fd, const std::string& data) {
+struct SslDeleter {
+  void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
+
+// One accepted connection, plain or TLS.
+struct Link {
+  int fd = -1;
+  std::unique_ptr<SSL, SslDeleter> ssl;
+
+  long receive(char* data, std::size_t size) {
+    if (!ssl) return ::recv(fd, data, size, 0);
+    return SSL_read(ssl.get(), data, static_cast<int>(size));
+  }
+  long send(const char* data, std::size_t size) {
+    if (!ssl) return ::send(fd, data, size, MSG_NOSIGNAL);
+    return SSL_write(ssl.get(), data, static_cast<int>(size));
+  }
+};
+
+bool send_all(Link& link, const std::string& data) {
   std::size_t sent = 0;
   while (sent < data.size()) {
-    const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    const long n = link.send(data.data() + sent, data.size() - sent);
     if (n <= 0) return false;
     sent += static_cast<std::size_t>(n);
   }
@@ -26,10 +48,10 @@ bool send_all(int fd, const std::string& data) {
 }
 
 // Reads until `buffer` holds at least `size` bytes; false when the peer went away.
-bool fill(int fd, std::string& buffer, std::size_t size) {
+bool fill(Link& link, std::string& buffer, std::size_t size) {
   char chunk[4096];
   while (buffer.size() < size) {
-    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    const long n = link.receive(chunk, sizeof chunk);
     if (n <= 0) return false;
     buffer.append(chunk, static_cast<std::size_t>(n));
   }
@@ -37,10 +59,10 @@ bool fill(int fd, std::string& buffer, std::size_t size) {
 }
 
 // Reads one request head and body out of the connection; false when none came whole.
-bool read_request(int fd, std::string& buffer, RecordedRequest& request) {
+bool read_request(Link& link, std::string& buffer, RecordedRequest& request) {
   std::size_t head_end;
   while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos) {
-    if (buffer.size() > kMaxHead || !fill(fd, buffer, buffer.size() + 1)) return false;
+    if (buffer.size() > kMaxHead || !fill(link, buffer, buffer.size() + 1)) return false;
   }
   const std::string head = buffer.substr(0, head_end);
   buffer.erase(0, head_end + 4);
@@ -71,7 +93,7 @@ bool read_request(int fd, std::string& buffer, RecordedRequest& request) {
   }
   const std::string length = request.header("Content-Length");
   const std::size_t body_size = length.empty() ? 0 : std::stoul(length);
-  if (!fill(fd, buffer, body_size)) return false;
+  if (!fill(link, buffer, body_size)) return false;
   request.body = buffer.substr(0, body_size);
   buffer.erase(0, body_size);
   return true;
@@ -106,6 +128,31 @@ bool wants_close(const RecordedRequest& request) {
          strcasecmp(request.header("Connection").c_str(), "close") == 0;
 }
 
+// A listening socket on an ephemeral loopback port; the port through `port`.
+int listen_on_loopback(int& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  ::listen(fd, 64);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+SSL_CTX* make_tls_context() {
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  if (context == nullptr) return nullptr;
+  if (SSL_CTX_use_certificate_chain_file(context, QV_TEST_TLS_DIR "/cert.pem") != 1 ||
+      SSL_CTX_use_PrivateKey_file(context, QV_TEST_TLS_DIR "/key.pem", SSL_FILETYPE_PEM) != 1) {
+    SSL_CTX_free(context);
+    return nullptr;
+  }
+  return context;
+}
+
 }  // namespace
 
 std::string RecordedRequest::header(const std::string& name) const {
@@ -121,17 +168,15 @@ int RecordedRequest::header_count(const std::string& name) const {
   return count;
 }
 
-FakeMarketplace::FakeMarketplace() {
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), size);
-  ::listen(listen_fd_, 64);
-  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size);
-  port_ = ntohs(address.sin_port);
-  acceptor_ = std::thread([this] { accept_loop(); });
+FakeMarketplace::FakeMarketplace(Tls tls) {
+  listen_fd_ = listen_on_loopback(port_);
+  acceptor_ = std::thread([this] { accept_loop(listen_fd_, false); });
+  if (tls == Tls::Off) return;
+  tls_context_ = make_tls_context();
+  if (tls_context_ == nullptr) return;  // tls_port() stays 0
+  std::signal(SIGPIPE, SIG_IGN);
+  tls_listen_fd_ = listen_on_loopback(tls_port_);
+  tls_acceptor_ = std::thread([this] { accept_loop(tls_listen_fd_, true); });
 }
 
 FakeMarketplace::~FakeMarketplace() {
@@ -141,21 +186,50 @@ FakeMarketplace::~FakeMarketplace() {
     for (const int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
   }
   stop_signal_.notify_all();
-  ::shutdown(listen_fd_, SHUT_RDWR);
+  for (const int fd : {listen_fd_, tls_listen_fd_}) {
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+  }
   acceptor_.join();
+  if (tls_acceptor_.joinable()) tls_acceptor_.join();
   ::close(listen_fd_);
+  if (tls_listen_fd_ >= 0) ::close(tls_listen_fd_);
   for (std::thread& worker : workers_) worker.join();
+  SSL_CTX_free(tls_context_);
 }
 
 std::string FakeMarketplace::address() const { return "127.0.0.1:" + std::to_string(port_); }
 
+std::string FakeMarketplace::tls_address() const {
+  return "127.0.0.1:" + std::to_string(tls_port_);
+}
+
+std::string FakeMarketplace::ca_file() { return QV_TEST_TLS_DIR "/cert.pem"; }
+
 net::HostMap FakeMarketplace::host_map() const {
   net::HostMap map;
-  for (const char* host :
-       {hosts::kLogin, hosts::kMainWeb, hosts::kCrm, hosts::kNameCard, hosts::kMaker}) {
+  for (const char* host : {hosts::kMainWeb, hosts::kCrm, hosts::kNameCard, hosts::kMaker}) {
     map[host] = address();
   }
+  map[hosts::kLogin] = tls_port_ != 0 ? tls_address() : address();
   return map;
+}
+
+std::string FakeMarketplace::host_map_text() const {
+  std::string text;
+  for (const auto& [host, address] : host_map()) {
+    text += (text.empty() ? "" : ",") + host + '=' + address;
+  }
+  return text;
+}
+
+std::string FakeMarketplace::browser_flags() const {
+  std::string rules;
+  for (const auto& [host, address] : host_map()) {
+    rules += (rules.empty() ? "" : ",") + ("MAP " + host + ' ' + address);
+  }
+  std::string flags = "--host-resolver-rules=\"" + rules + '"';
+  if (tls_port_ != 0) flags += " --ignore-certificate-errors";
+  return flags;
 }
 
 void FakeMarketplace::on(const std::string& path, ScriptedResponse response) {
@@ -182,9 +256,9 @@ int FakeMarketplace::connection_count() const {
   return connections_;
 }
 
-void FakeMarketplace::accept_loop() {
+void FakeMarketplace::accept_loop(int listen_fd, bool secure) {
   while (true) {
-    const int fd = ::accept(listen_fd_, nullptr, nullptr);
+    const int fd = ::accept(listen_fd, nullptr, nullptr);
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd < 0 || stopping_) {
       if (fd >= 0) ::close(fd);
@@ -192,7 +266,7 @@ void FakeMarketplace::accept_loop() {
     }
     ++connections_;
     open_fds_.push_back(fd);
-    workers_.emplace_back([this, fd] { serve(fd); });
+    workers_.emplace_back([this, fd, secure] { serve(fd, secure); });
   }
 }
 
@@ -215,11 +289,19 @@ ScriptedResponse FakeMarketplace::script_for(const RecordedRequest& request) con
   return missing;
 }
 
-void FakeMarketplace::serve(int fd) {
+void FakeMarketplace::serve(int fd, bool secure) {
+  Link link;
+  link.fd = fd;
+  bool open = true;
+  if (secure) {
+    link.ssl.reset(SSL_new(tls_context_));
+    open = link.ssl && SSL_set_fd(link.ssl.get(), fd) == 1 && SSL_accept(link.ssl.get()) == 1;
+  }
   std::string buffer;
-  while (true) {
+  while (open) {
     RecordedRequest request;
-    if (!read_request(fd, buffer, request)) break;
+    if (!read_request(link, buffer, request)) break;
+    request.secure = secure;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back(request);
@@ -232,16 +314,19 @@ void FakeMarketplace::serve(int fd) {
     }
     if (response.behaviour == Behaviour::Drop) break;
     if (response.behaviour == Behaviour::Raw) {
-      send_all(fd, response.raw);
+      send_all(link, response.raw);
       break;
     }
     if (response.behaviour == Behaviour::Stall) {
-      send_all(fd, response_head(response) + response.body.substr(0, response.stall_after));
+      send_all(link, response_head(response) + response.body.substr(0, response.stall_after));
       wait_or_stop(std::chrono::hours(24));
       break;
     }
-    if (!send_all(fd, response_head(response) + response.body)) break;
-    if (response.close || wants_close(request)) break;
+    if (!send_all(link, response_head(response) + response.body)) break;
+    if (response.close || wants_close(request)) {
+      if (link.ssl) SSL_shutdown(link.ssl.get());
+      break;
+    }
   }
   std::lock_guard<std::mutex> lock(mutex_);
   open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());

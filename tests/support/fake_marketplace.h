@@ -12,6 +12,8 @@
 
 #include "net/host_map.h"
 
+struct ssl_ctx_st;
+
 // A local fake of the marketplace's and the maker's web servers: plain HTTP on an ephemeral
 // loopback port, in-process. It records every request as it came over the wire and answers each
 // path as the test scripted it. Point the program's hosts at it with qv::net::set_host_map(
@@ -22,6 +24,18 @@
 //   page.body = "<html>...</html>";
 //   fake.on("/label/label_list.htm", page);
 //   qv::net::set_host_map(fake.host_map());
+//
+// With Tls::On the same fake also serves HTTPS on a second port, tls_port(), with a self-signed
+// certificate for *.taobao.com and the maker's host (made at build time; ca_file() is its PEM).
+// host_map() then sends the login host to the HTTPS port and every other host to the plain one;
+// the scripts are shared by both ports. libcurl trusts the certificate after
+// qv::net::set_ca_file(fake.ca_file()). The embedded browser is pointed at the fake, and told to
+// accept the certificate, by setting QTWEBENGINE_CHROMIUM_FLAGS to browser_flags() before it
+// starts, which gives (test only; the program never turns certificate checks off)
+//   --host-resolver-rules="MAP login.taobao.com 127.0.0.1:TLS,MAP crm.taobao.com
+//   127.0.0.1:PLAIN,..."
+//   --ignore-certificate-errors
+// Note: a TLS fake ignores SIGPIPE process-wide (a write to a closed TLS connection raises it).
 namespace qv::test {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -33,6 +47,7 @@ struct RecordedRequest {
   std::string header_block;  // the header lines as sent, joined by CR LF, no final CR LF
   HeaderList headers;
   std::string body;
+  bool secure = false;  // came over the HTTPS port
 
   // The value of the first header of that name (any case); empty when there is none.
   std::string header(const std::string& name) const;
@@ -58,18 +73,28 @@ struct ScriptedResponse {
   bool close = false;                  // "Connection: close" and close after the answer
 };
 
+enum class Tls { Off, On };
+
 class FakeMarketplace {
  public:
-  FakeMarketplace();
+  explicit FakeMarketplace(Tls tls = Tls::Off);
   ~FakeMarketplace();
   FakeMarketplace(const FakeMarketplace&) = delete;
   FakeMarketplace& operator=(const FakeMarketplace&) = delete;
 
   int port() const { return port_; }
-  std::string address() const;  // "127.0.0.1:port"
+  std::string address() const;                // "127.0.0.1:port"
+  int tls_port() const { return tls_port_; }  // 0 without TLS
+  std::string tls_address() const;            // "127.0.0.1:tls_port"
+  static std::string ca_file();               // the certificate's PEM file
 
-  // Every host of the marketplace and of the maker, sent to this server.
+  // Every host of the marketplace and of the maker, sent to this server (the login host to the
+  // HTTPS port when there is one).
   net::HostMap host_map() const;
+  // host_map() as QUORVANE_HOST_MAP reads it.
+  std::string host_map_text() const;
+  // The QTWEBENGINE_CHROMIUM_FLAGS that point the embedded browser at this server.
+  std::string browser_flags() const;
 
   // The answer for a path (without query); unscripted paths get an empty 404.
   void on(const std::string& path, ScriptedResponse response);
@@ -82,13 +107,16 @@ class FakeMarketplace {
   int connection_count() const;
 
  private:
-  void accept_loop();
-  void serve(int fd);
+  void accept_loop(int listen_fd, bool secure);
+  void serve(int fd, bool secure);
   bool wait_or_stop(std::chrono::milliseconds delay);  // false when stopping
   ScriptedResponse script_for(const RecordedRequest& request) const;
 
   int listen_fd_ = -1;
   int port_ = 0;
+  int tls_listen_fd_ = -1;
+  int tls_port_ = 0;
+  ssl_ctx_st* tls_context_ = nullptr;
   mutable std::mutex mutex_;
   std::condition_variable stop_signal_;
   bool stopping_ = false;
@@ -98,6 +126,7 @@ class FakeMarketplace {
   std::vector<std::thread> workers_;
   int connections_ = 0;
   std::thread acceptor_;
+  std::thread tls_acceptor_;
 };
 
 }  // namespace qv::test
