@@ -1,0 +1,31 @@
+// Test main for the end-to-end journeys: one fake marketplace for the whole program, reached by
+// the embedded browser through rules that must be in place before the browser starts.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "e2e/fake_shop.h"
+
+namespace qv::e2e {
+
+FakeShop& fake_shop() {
+  static FakeShop shop;
+  return shop;
+}
+
+}  // namespace qv::e2e
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+          QByteArray::fromStdString(qv::e2e::fake_shop().server().browser_flags()));
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  // The run writes its counter file into the current folder.
+  QTemporaryDir work_folder;
+  QDir::setCurrent(work_folder.path());
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

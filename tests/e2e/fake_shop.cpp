@@ -1,0 +1,233 @@
+#include "e2e/fake_shop.h"
+
+#include "net/charset.h"
+
+namespace qv::e2e {
+namespace {
+
+using test::Behaviour;
+using test::RecordedRequest;
+using test::ScriptedResponse;
+
+ScriptedResponse html(std::string body) {
+  ScriptedResponse response;
+  response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+  response.body = std::move(body);
+  return response;
+}
+
+ScriptedResponse gbk_text(const std::string& text) {
+  ScriptedResponse response;
+  response.headers = {{"Content-Type", "text/plain"}};
+  response.body = net::utf8_to_gbk(text);
+  return response;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string percent_decoded(const std::string& text) {
+  std::string bytes;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '%' && at + 2 < text.size() && hex_digit(text[at + 1]) >= 0 &&
+        hex_digit(text[at + 2]) >= 0) {
+      bytes += static_cast<char>(hex_digit(text[at + 1]) * 16 + hex_digit(text[at + 2]));
+      at += 2;
+    } else {
+      bytes += text[at];
+    }
+  }
+  return bytes;
+}
+
+// The query's values, as sent.
+std::map<std::string, std::string> query_of(const std::string& target) {
+  std::map<std::string, std::string> values;
+  std::size_t at = target.find('?');
+  if (at == std::string::npos) return values;
+  std::string query = target.substr(at + 1);
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    std::size_t end = query.find('&', start);
+    if (end == std::string::npos) end = query.size();
+    std::string pair = query.substr(start, end - start);
+    std::size_t equals = pair.find('=');
+    if (equals != std::string::npos) values[pair.substr(0, equals)] = pair.substr(equals + 1);
+    start = end + 1;
+  }
+  return values;
+}
+
+}  // namespace
+
+FakeShop::FakeShop() {
+  server_.on("/member/login.jhtml", [](const RecordedRequest&) {
+    return html(
+        "<html><body><form id=\"login\" action=\"/member/do_login\" method=\"get\">"
+        "<input name=\"user\" value=\"seller\"><input type=\"submit\" id=\"go\"></form>"
+        "</body></html>");
+  });
+  server_.on("/member/do_login", [this](const RecordedRequest&) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    session_secret_ = "s" + std::to_string(++session_serial_);
+    ScriptedResponse response = html("<html><body>welcome back</body></html>");
+    response.headers.push_back(
+        {"Set-Cookie", "cookie2=" + session_secret_ + "; Domain=.taobao.com; Path=/; HttpOnly"});
+    response.headers.push_back({"Set-Cookie", "tracknick=seller; Domain=.taobao.com; Path=/"});
+    return response;
+  });
+  server_.on("/label/label_list.htm",
+             [this](const RecordedRequest& request) { return tag_page(request); });
+  server_.on("/wangwang/updateMemberInfo.do",
+             [this](const RecordedRequest& request) { return member_update(request); });
+  server_.on("/member/resultMessage.htm",
+             [this](const RecordedRequest& request) { return tag_assignment(request); });
+  server_.on("/tradecard/nameCard.htm",
+             [this](const RecordedRequest& request) { return name_card(request); });
+  server_.on("/FTPbeifen/pemdo/rj2.txt", [](const RecordedRequest&) {
+    return gbk_text(
+        "版本|2.1\r\n下载|http://update.quorvane.example/q.zip\r\n"
+        "教程|http://update.quorvane.example/guide\r\n日志|更新一@更新二\r\n");
+  });
+  server_.on("/FTPbeifen/pemdo/gg.txt",
+             [](const RecordedRequest&) { return gbk_text("开发日志：第一行\r\n第二行"); });
+}
+
+void FakeShop::reset() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  session_secret_.clear();
+  buyer_ids_.clear();
+  known_ids_.clear();
+  faults_.clear();
+  members_.clear();
+  tagged_.clear();
+  daily_cap_ = -1;
+  accepted_today_ = 0;
+  member_updates_ = 0;
+  expire_after_ = -1;
+}
+
+void FakeShop::add_buyer(const std::string& nick, const std::string& buyer_id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  buyer_ids_[nick] = buyer_id;
+  known_ids_.insert(buyer_id);
+}
+
+void FakeShop::set_daily_cap(int accepted) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  daily_cap_ = accepted;
+}
+
+void FakeShop::start_new_day() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  accepted_today_ = 0;
+}
+
+void FakeShop::set_fault(const std::string& buyer_id, Fault fault) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_[buyer_id] = fault;
+}
+
+void FakeShop::expire_session_after(int accepted) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  expire_after_ = accepted;
+}
+
+std::map<std::string, std::vector<std::string>> FakeShop::tagged() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return tagged_;
+}
+
+int FakeShop::member_update_count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return member_updates_;
+}
+
+bool FakeShop::logged_in(const RecordedRequest& request) const {
+  return !session_secret_.empty() &&
+         request.header("Cookie").find("cookie2=" + session_secret_) != std::string::npos;
+}
+
+ScriptedResponse FakeShop::tag_page(const RecordedRequest& request) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!logged_in(request)) return html("<html><body>请登录</body></html>");
+  return html(std::string("<html><body><span class=\"username\">") + kShopName +
+              "</span><script>var g = {&quot;list&quot;:[{&quot;id&quot;:201,&quot;name&quot;:"
+              "&quot;新客户&quot;},{&quot;id&quot;:202,&quot;name&quot;:&quot;老客户&quot;}]};"
+              "</script><a href=\"/label/add.htm?_tb_token_=" +
+              kToken + "\">add</a></body></html>");
+}
+
+ScriptedResponse FakeShop::member_update(const RecordedRequest& request) {
+  std::map<std::string, std::string> query = query_of(request.target);
+  const std::string& buyer_id = query["buyerId"];
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++member_updates_;
+  ScriptedResponse refused = html("jsonp43({\"code\":0,\"msg\":\"refused\"})");
+  auto fault = faults_.find(buyer_id);
+  if (fault != faults_.end()) {
+    ScriptedResponse response;
+    switch (fault->second) {
+      case Fault::Drop:
+        response.behaviour = Behaviour::Drop;
+        return response;
+      case Fault::ServerError:
+        response.status = 500;
+        response.body = "Internal Server Error";
+        return response;
+      case Fault::Garbage:
+        response.body = std::string("\x00\xFF\x13jsonp43(\x8F\x8F", 11);
+        return response;
+      case Fault::HangThenDrop:
+        response.delay = std::chrono::seconds(10);
+        response.behaviour = Behaviour::Drop;
+        return response;
+      case Fault::Hang:
+        response.behaviour = Behaviour::Hang;
+        return response;
+      case Fault::None:
+        break;
+    }
+  }
+  if (!logged_in(request) || query["_tb_token_"] != kToken) return refused;
+  if (query["callBack"] != "jsonp43" || query["_input_charset"] != "UTF-8") return refused;
+  if (known_ids_.count(buyer_id) == 0) return refused;  // no such buyer
+  if (daily_cap_ >= 0 && accepted_today_ >= daily_cap_) return refused;
+  ++accepted_today_;
+  members_.insert(buyer_id);
+  if (expire_after_ >= 0 && static_cast<int>(members_.size()) >= expire_after_) {
+    session_secret_.clear();
+  }
+  return html("jsonp43({\"code\":1,\"msg\":\"ok\"})");
+}
+
+ScriptedResponse FakeShop::tag_assignment(const RecordedRequest& request) {
+  std::map<std::string, std::string> query = query_of(request.target);
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::string& buyer_id = query["buyerId"];
+  if (!logged_in(request) || query["_tb_token_"] != kToken || members_.count(buyer_id) == 0 ||
+      query["event_submit_doAddMemberGroup"].empty()) {
+    return html("<p>操作失败</p>");
+  }
+  tagged_[buyer_id].push_back(query["groupingId"]);
+  return html("<p>设置成功</p>");
+}
+
+ScriptedResponse FakeShop::name_card(const RecordedRequest& request) const {
+  std::map<std::string, std::string> query = query_of(request.target);
+  const std::string uid = query["uid"];
+  const std::string prefix = "cntaobao";
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (uid.compare(0, prefix.size(), prefix) != 0) return html("<p>no such buyer</p>");
+  std::string nick = net::gbk_to_utf8(percent_decoded(uid.substr(prefix.size())));
+  auto buyer = buyer_ids_.find(nick);
+  if (buyer == buyer_ids_.end()) return html("<html><body><p>no such buyer</p></body></html>");
+  return html("<html><body>\n<div class=\"card\" data-buyerId=\"" + buyer->second +
+              "\">\n</body></html>");
+}
+
+}  // namespace qv::e2e

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/fake_marketplace.h"
+
+// The marketplace as a seller's day meets it, on one local fake serving every host (the login
+// host over HTTPS): a login form that sets the session cookies, the CRM tag page naming the shop,
+// the name cards of known buyers, member updates with a daily allowance and the tag assignments,
+// and the maker's version file and development log. It records who was added under which tag.
+namespace qv::e2e {
+
+class FakeShop {
+ public:
+  enum class Fault { None, Drop, ServerError, Garbage, HangThenDrop, Hang };
+
+  static constexpr char kShopName[] = "测试旗舰店";
+  static constexpr char kToken[] = "tok8d2f";
+  static constexpr char kSecondTagId[] = "202";
+
+  FakeShop();
+
+  test::FakeMarketplace& server() { return server_; }
+
+  // Forgets every buyer, fault, record and login: a new day on a new marketplace.
+  void reset();
+  void add_buyer(const std::string& nick, const std::string& buyer_id);
+  // Member updates beyond this many accepted ones today are refused.
+  void set_daily_cap(int accepted);
+  void start_new_day();
+  // The member update for this buyer meets the fault.
+  void set_fault(const std::string& buyer_id, Fault fault);
+  // The login expires right after this many accepted member updates (before their tagging).
+  void expire_session_after(int accepted);
+
+  // Group ids that each buyer was put under, in order.
+  std::map<std::string, std::vector<std::string>> tagged() const;
+  int member_update_count() const;
+
+ private:
+  bool logged_in(const test::RecordedRequest& request) const;
+  test::ScriptedResponse tag_page(const test::RecordedRequest& request) const;
+  test::ScriptedResponse member_update(const test::RecordedRequest& request);
+  test::ScriptedResponse tag_assignment(const test::RecordedRequest& request);
+  test::ScriptedResponse name_card(const test::RecordedRequest& request) const;
+
+  test::FakeMarketplace server_{test::Tls::On};
+  mutable std::mutex mutex_;
+  std::string session_secret_;  // the login cookie's value while the login is valid
+  int session_serial_ = 0;
+  std::map<std::string, std::string> buyer_ids_;  // nick (UTF-8) -> buyer ID
+  std::set<std::string> known_ids_;
+  std::map<std::string, Fault> faults_;
+  std::set<std::string> members_;
+  std::map<std::string, std::vector<std::string>> tagged_;
+  int daily_cap_ = -1;
+  int accepted_today_ = 0;
+  int member_updates_ = 0;
+  int expire_after_ = -1;
+};
+
+}  // namespace qv::e2e

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/session_state.h"
+#include "buyers/buyer_row.h"
+#include "e2e/fake_shop.h"
+#include "net/charset.h"
+#include "support/message_recorder.h"
+
+namespace qv::e2e {
+
+FakeShop& fake_shop();
+
+// One line of a buyer file.
+struct FileRow {
+  std::string nick;
+  std::string id;  // as the file gives it
+};
+
+// The lines as a GBK buyer file.
+std::string gbk_file(const std::vector<FileRow>& rows);
+
+// A fresh program, started as main() starts it, against the test program's fake marketplace;
+// the helpers act through the main window's widgets as a seller would.
+class Journey : public testing::Test {
+ protected:
+  Journey();
+
+  static FakeShop& shop() { return fake_shop(); }
+
+  template <typename T = QWidget>
+  T& find(const char* name) {
+    T* widget = window->findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return *widget;
+  }
+  std::string text_of(const char* label);
+
+  // Logs in through the login form in the embedded browser; the poll recognises the shop.
+  void log_in();
+  void choose_second_tag();
+  void clear_store();
+  void import_file(const QString& path);
+  QString write_file(const char* name, const std::string& bytes);
+  // Exports the handled (or unhandled) rows to a file of that name and gives its bytes.
+  std::string export_rows(bool handled, const char* name);
+  // Presses start and waits until the run has ended by itself.
+  void run_to_the_end();
+  const std::vector<buyers::BuyerRow>& rows();
+  int requests_to(const std::string& target_prefix);
+
+  QTemporaryDir folder;
+  test::MessageRecorder messages;
+  SessionState state;
+  std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace qv::e2e
