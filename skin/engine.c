@@ -9,9 +9,11 @@
 __declspec(dllimport) void skinhost_apply(const struct skin_theme* theme);
 
 static const char* const role_names[SKIN_ROLE_COUNT] = {
-    "window", "window_text", "base",      "alternate_base",   "text",
-    "button", "button_text", "highlight", "highlighted_text", "tooltip_base",
-    "tooltip_text", "link",  "border",    "accent"};
+    "window",         "window_text",  "base",
+    "alternate_base", "text",         "button",
+    "button_text",    "highlight",    "highlighted_text",
+    "tooltip_base",   "tooltip_text", "link",
+    "border",         "accent"};
 
 static uint32_t skin_colours[SKIN_ROLE_COUNT];
 static int attached;
@@ -152,9 +154,9 @@ int DllMain(void* instance, uint32_t reason, void* reserved) {
 
 /* Attaches a skin held in memory and applies it with the given shift. The skin has no password;
    brightness is not used. 0 on success, -1 for a skin that is not ours. */
-__declspec(dllexport) int32_t SkinH_AttachRes(const unsigned char* skin, int32_t size,
-                                              const char* password, int32_t hue,
-                                              int32_t saturation, int32_t brightness) {
+__declspec(dllexport) int32_t
+    SkinH_AttachRes(const unsigned char* skin, int32_t size, const char* password, int32_t hue,
+                    int32_t saturation, int32_t brightness) {
   (void)password;
   (void)brightness;
   uint32_t colours[SKIN_ROLE_COUNT];
@@ -167,8 +169,7 @@ __declspec(dllexport) int32_t SkinH_AttachRes(const unsigned char* skin, int32_t
 }
 
 /* Applies the attached skin again with a new shift. -1 when no skin is attached. */
-__declspec(dllexport) int32_t SkinH_AdjustHSV(int32_t hue, int32_t saturation,
-                                              int32_t brightness) {
+__declspec(dllexport) int32_t SkinH_AdjustHSV(int32_t hue, int32_t saturation, int32_t brightness) {
   (void)brightness;
   if (!attached) return -1;
   hand_over(hue, saturation);

@@ -24,7 +24,7 @@ enum skin_role {
 };
 
 struct skin_theme {
-  int32_t hue;        /* degrees, as handed to the engine */
-  int32_t saturation; /* percent change, as handed to the engine */
+  int32_t hue;                       /* degrees, as handed to the engine */
+  int32_t saturation;                /* percent change, as handed to the engine */
   uint32_t colours[SKIN_ROLE_COUNT]; /* 0xRRGGBB, indexed by enum skin_role */
 };

@@ -22,8 +22,8 @@ auto operator<<(std::ostream& out, const Case& c) -> decltype(c.name, out) {
 using test::BlockedRange;
 using test::free_base;
 using test::PeImport;
+using test::PeLayout;
 using test::PeSection;
-using test::PeSpec;
 using test::section_rva;
 using test::write_pe;
 
@@ -67,12 +67,12 @@ struct MalformedCase {
   void (*spoil)(std::string& image);
 };
 
-PeSpec plain_spec() {
-  PeSpec spec;
-  spec.sections = {PeSection{"code", kCode}, PeSection{"data", kData}};
-  spec.exports = {{"Alpha", section_rva(0)}};
-  spec.relocations = {section_rva(1)};
-  return spec;
+PeLayout plain_spec() {
+  PeLayout layout;
+  layout.sections = {PeSection{"code", kCode}, PeSection{"data", kData}};
+  layout.exports = {{"Alpha", section_rva(0)}};
+  layout.relocations = {section_rva(1)};
+  return layout;
 }
 
 class MalformedImage : public testing::TestWithParam<MalformedCase> {};
@@ -116,20 +116,20 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- relocations ---------------------------------------------------------------------------
 
 TEST(Loader, PreferredBaseAppliesNoRelocation) {
-  PeSpec spec = plain_spec();
-  spec.image_base = free_base(0x10000);
-  test::PeFile file = write_pe(spec);
-  const std::uint64_t stated = spec.image_base + 0x10;
+  PeLayout layout = plain_spec();
+  layout.image_base = free_base(0x10000);
+  test::PeFile file = write_pe(layout);
+  const std::uint64_t stated = layout.image_base + 0x10;
   patch(file.bytes, 0x400 + 0x200, stated);  // the data section's first bytes
   // A block that would write outside the image: walking it would fail the load.
   patch<std::uint32_t>(file.bytes, 0x400 + 0x400 + 0x200 + 4, 0x7fffffff);
 
   LibraryImagePtr image = load_library_image(file.bytes, {});
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image->code_base), spec.image_base);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image->code_base), layout.image_base);
   EXPECT_EQ(read_at<std::uint64_t>(*image, section_rva(1)), stated);
 
-  BlockedRange taken(spec.image_base, 0x10000);
+  BlockedRange taken(layout.image_base, 0x10000);
   EXPECT_EQ(load_library_image(file.bytes, {}), nullptr) << "relocated, the bad block is walked";
 }
 
@@ -141,24 +141,24 @@ struct RelocationCase {
 class ForcedRelocation : public testing::TestWithParam<RelocationCase> {};
 
 TEST_P(ForcedRelocation, FixesEverySite) {
-  PeSpec spec;
-  spec.pe32_plus = GetParam().pe32_plus;
-  spec.image_base = 0x20000000;
+  PeLayout layout;
+  layout.pe32_plus = GetParam().pe32_plus;
+  layout.image_base = 0x20000000;
   std::string data(0x20, '\0');
-  const std::uint64_t target = spec.image_base + 0x1008;
+  const std::uint64_t target = layout.image_base + 0x1008;
   std::memcpy(&data[0], &target, 8);
   std::memcpy(&data[0x10], &target, 8);
-  spec.sections = {PeSection{data, kData}};
-  spec.relocations = {section_rva(0), section_rva(0) + 0x10};
-  const std::string bytes = write_pe(spec).bytes;
+  layout.sections = {PeSection{data, kData}};
+  layout.relocations = {section_rva(0), section_rva(0) + 0x10};
+  const std::string bytes = write_pe(layout).bytes;
 
-  BlockedRange taken(spec.image_base, 0x10000);
+  BlockedRange taken(layout.image_base, 0x10000);
   LibraryImagePtr image = load_library_image(bytes, {});
   ASSERT_NE(image, nullptr);
-  ASSERT_NE(reinterpret_cast<std::uintptr_t>(image->code_base), spec.image_base);
+  ASSERT_NE(reinterpret_cast<std::uintptr_t>(image->code_base), layout.image_base);
   const std::uint64_t moved = reinterpret_cast<std::uintptr_t>(image->code_base) + 0x1008;
-  for (std::uint32_t site : spec.relocations) {
-    if (spec.pe32_plus) {
+  for (std::uint32_t site : layout.relocations) {
+    if (layout.pe32_plus) {
       EXPECT_EQ(read_at<std::uint64_t>(*image, site), moved);
     } else {
       EXPECT_EQ(read_at<std::uint32_t>(*image, site), static_cast<std::uint32_t>(moved));
@@ -196,12 +196,12 @@ class Imports : public testing::TestWithParam<ImportCase> {};
 
 TEST_P(Imports, FillSlotsOrFailTheLoad) {
   const ImportCase& c = GetParam();
-  PeSpec spec;
-  spec.pe32_plus = c.pe32_plus;
-  spec.image_base = free_base(0x10000);
-  spec.sections = {PeSection{"code", kCode}};
-  spec.imports = {c.import};
-  const test::PeFile file = write_pe(spec);
+  PeLayout layout;
+  layout.pe32_plus = c.pe32_plus;
+  layout.image_base = free_base(0x10000);
+  layout.sections = {PeSection{"code", kCode}};
+  layout.imports = {c.import};
+  const test::PeFile file = write_pe(layout);
   const std::size_t before = live_mappings();
 
   LibraryImagePtr image = load_library_image(file.bytes, hosts());
@@ -250,9 +250,9 @@ struct ProtectionCase {
 class Protection : public testing::TestWithParam<ProtectionCase> {};
 
 TEST_P(Protection, FollowsTheTable) {
-  PeSpec spec;
-  spec.sections = {PeSection{std::string(0x1000, '\x5a'), GetParam().characteristics}};
-  LibraryImagePtr image = load_library_image(write_pe(spec).bytes, {});
+  PeLayout layout;
+  layout.sections = {PeSection{std::string(0x1000, '\x5a'), GetParam().characteristics}};
+  LibraryImagePtr image = load_library_image(write_pe(layout).bytes, {});
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(permissions_at(image->code_base + section_rva(0)), GetParam().permissions);
   EXPECT_EQ(permissions_at(image->code_base), "rw-p") << "headers keep their access";
@@ -274,9 +274,9 @@ INSTANTIATE_TEST_SUITE_P(Loader, Protection,
 // ---- exports and entry point ---------------------------------------------------------------
 
 TEST(Loader, FindsExportsByExactName) {
-  PeSpec spec = plain_spec();
-  spec.exports = {{"Alpha", section_rva(0)}, {"Beta", section_rva(0) + 4}};
-  LibraryImagePtr image = load_library_image(write_pe(spec).bytes, {});
+  PeLayout layout = plain_spec();
+  layout.exports = {{"Alpha", section_rva(0)}, {"Beta", section_rva(0) + 4}};
+  LibraryImagePtr image = load_library_image(write_pe(layout).bytes, {});
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(find_export(*image, "Beta"), image->code_base + section_rva(0) + 4);
   EXPECT_EQ(find_export(*image, "Alpha"), image->code_base + section_rva(0));
@@ -284,8 +284,8 @@ TEST(Loader, FindsExportsByExactName) {
   EXPECT_EQ(find_export(*image, "Alph"), nullptr);
   EXPECT_EQ(find_export(*image, ""), nullptr);
 
-  spec.exports.clear();
-  LibraryImagePtr bare = load_library_image(write_pe(spec).bytes, {});
+  layout.exports.clear();
+  LibraryImagePtr bare = load_library_image(write_pe(layout).bytes, {});
   ASSERT_NE(bare, nullptr);
   EXPECT_EQ(find_export(*bare, "Alpha"), nullptr);
 }
@@ -303,12 +303,12 @@ class EntryPoint : public testing::TestWithParam<EntryCase> {};
 
 TEST_P(EntryPoint, DecidesTheLoad) {
   const EntryCase& c = GetParam();
-  PeSpec spec;
-  spec.pe32_plus = c.pe32_plus;
-  spec.sections = {PeSection{c.code, c.characteristics}};
-  spec.entry_point = section_rva(0);
+  PeLayout layout;
+  layout.pe32_plus = c.pe32_plus;
+  layout.sections = {PeSection{c.code, c.characteristics}};
+  layout.entry_point = section_rva(0);
   const std::size_t before = live_mappings();
-  LibraryImagePtr image = load_library_image(write_pe(spec).bytes, {});
+  LibraryImagePtr image = load_library_image(write_pe(layout).bytes, {});
   ASSERT_EQ(image != nullptr, c.loads);
   if (image) {
     EXPECT_EQ(image->initialized, c.initialized);

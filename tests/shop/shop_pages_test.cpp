@@ -77,8 +77,7 @@ TEST(ShopPages, LargePagesAreReadWhole) {
   std::vector<TagEntry> tags = tags_in(page);
   ASSERT_EQ(tags.size(), 1U);
   EXPECT_EQ(tags[0].tag_name, "last");
-  EXPECT_EQ(shop_name_in(page_text(page + "<span class=\"username\">big shop</span>")),
-            "big shop");
+  EXPECT_EQ(shop_name_in(page_text(page + "<span class=\"username\">big shop</span>")), "big shop");
 }
 
 TEST(ShopPages, TokenRunsToTheNextDoubleQuote) {

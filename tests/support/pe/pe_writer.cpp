@@ -32,8 +32,8 @@ struct Section {
   std::uint32_t characteristics;
 };
 
-std::string exports_section(const PeSpec& spec, std::uint32_t rva) {
-  const auto count = static_cast<std::uint32_t>(spec.exports.size());
+std::string exports_section(const PeLayout& layout, std::uint32_t rva) {
+  const auto count = static_cast<std::uint32_t>(layout.exports.size());
   std::string out(40, '\0');
   const std::uint32_t functions = rva + 40;
   const std::uint32_t names = functions + 4 * count;
@@ -43,25 +43,25 @@ std::string exports_section(const PeSpec& spec, std::uint32_t rva) {
   put(out, 28, functions);
   put(out, 32, names);
   put(out, 36, ordinals);
-  for (const PeExport& e : spec.exports) append(out, e.address);
+  for (const PeExport& e : layout.exports) append(out, e.address);
   std::uint32_t text = ordinals + 2 * count;
   text += text % 4;
-  for (const PeExport& e : spec.exports) {
+  for (const PeExport& e : layout.exports) {
     append(out, text);
     text += static_cast<std::uint32_t>(e.name.size() + 1);
   }
   for (std::uint16_t i = 0; i < count; ++i) append(out, i);
   if (out.size() % 4) out.resize(out.size() + 2, '\0');
-  for (const PeExport& e : spec.exports) out += e.name + '\0';
+  for (const PeExport& e : layout.exports) out += e.name + '\0';
   return out;
 }
 
-std::string imports_section(const PeSpec& spec, std::uint32_t rva, PeFile& file) {
-  const std::uint32_t width = spec.pe32_plus ? 8 : 4;
-  const std::uint64_t ordinal_flag = spec.pe32_plus ? (1ull << 63) : (1ull << 31);
-  std::string out((spec.imports.size() + 1) * 20, '\0');
-  for (std::size_t m = 0; m < spec.imports.size(); ++m) {
-    const PeImport& import = spec.imports[m];
+std::string imports_section(const PeLayout& layout, std::uint32_t rva, PeFile& file) {
+  const std::uint32_t width = layout.pe32_plus ? 8 : 4;
+  const std::uint64_t ordinal_flag = layout.pe32_plus ? (1ull << 63) : (1ull << 31);
+  std::string out((layout.imports.size() + 1) * 20, '\0');
+  for (std::size_t m = 0; m < layout.imports.size(); ++m) {
+    const PeImport& import = layout.imports[m];
     const std::size_t slots = import.entries.size() + 1;
     const auto lookup = static_cast<std::uint32_t>(out.size());
     const auto address = static_cast<std::uint32_t>(lookup + slots * width);
@@ -78,7 +78,7 @@ std::string imports_section(const PeSpec& spec, std::uint32_t rva, PeFile& file)
       }
       for (std::uint32_t table : {lookup, address}) {
         const std::size_t at = table + i * width;
-        spec.pe32_plus ? put(out, at, value) : put(out, at, static_cast<std::uint32_t>(value));
+        layout.pe32_plus ? put(out, at, value) : put(out, at, static_cast<std::uint32_t>(value));
       }
       file.import_slots.push_back(static_cast<std::uint32_t>(rva + address + i * width));
     }
@@ -89,10 +89,10 @@ std::string imports_section(const PeSpec& spec, std::uint32_t rva, PeFile& file)
   return out;
 }
 
-std::string relocations_section(const PeSpec& spec) {
+std::string relocations_section(const PeLayout& layout) {
   std::map<std::uint32_t, std::vector<std::uint16_t>> pages;
-  const std::uint16_t type = spec.pe32_plus ? 10 : 3;
-  for (std::uint32_t site : spec.relocations) {
+  const std::uint16_t type = layout.pe32_plus ? 10 : 3;
+  for (std::uint32_t site : layout.relocations) {
     pages[site & ~(kPage - 1)].push_back(static_cast<std::uint16_t>(type << 12 | (site & 0xfff)));
   }
   std::string out;
@@ -107,25 +107,25 @@ std::string relocations_section(const PeSpec& spec) {
 
 }  // namespace
 
-PeFile write_pe(const PeSpec& spec) {
+PeFile write_pe(const PeLayout& layout) {
   PeFile file;
   std::vector<Section> sections;
-  for (const PeSection& s : spec.sections) sections.push_back({s.data, s.characteristics});
+  for (const PeSection& s : layout.sections) sections.push_back({s.data, s.characteristics});
   auto next_rva = [&] { return section_rva(sections.size()); };
   std::uint32_t directories[16][2] = {};
-  if (!spec.exports.empty()) {
+  if (!layout.exports.empty()) {
     directories[0][0] = next_rva();
-    sections.push_back({exports_section(spec, next_rva()), 0x40000040});
+    sections.push_back({exports_section(layout, next_rva()), 0x40000040});
     directories[0][1] = static_cast<std::uint32_t>(sections.back().data.size());
   }
-  if (!spec.imports.empty()) {
+  if (!layout.imports.empty()) {
     directories[1][0] = next_rva();
-    sections.push_back({imports_section(spec, next_rva(), file), 0xC0000040});
+    sections.push_back({imports_section(layout, next_rva(), file), 0xC0000040});
     directories[1][1] = static_cast<std::uint32_t>(sections.back().data.size());
   }
-  if (!spec.relocations.empty()) {
+  if (!layout.relocations.empty()) {
     file.relocation_table = directories[5][0] = next_rva();
-    sections.push_back({relocations_section(spec), 0x42000040});
+    sections.push_back({relocations_section(layout), 0x42000040});
     directories[5][1] = static_cast<std::uint32_t>(sections.back().data.size());
   }
 
@@ -135,26 +135,26 @@ PeFile write_pe(const PeSpec& spec) {
   out[1] = 'Z';
   put(out, 0x3c, std::uint32_t{0x40});
   put(out, 0x40, std::uint32_t{0x00004550});
-  const std::uint16_t optional_size = spec.pe32_plus ? 240 : 224;
-  std::uint16_t machine = spec.machine;
-  if (machine == 0) machine = spec.pe32_plus ? 0x8664 : 0x014c;
+  const std::uint16_t optional_size = layout.pe32_plus ? 240 : 224;
+  std::uint16_t machine = layout.machine;
+  if (machine == 0) machine = layout.pe32_plus ? 0x8664 : 0x014c;
   put(out, 0x44, machine);
   put(out, 0x46, static_cast<std::uint16_t>(sections.size()));
   put(out, 0x54, optional_size);
   put(out, 0x56, std::uint16_t{0x2022});  // executable, large-address aware, library
   const std::size_t optional = 0x58;
-  put(out, optional, std::uint16_t{spec.pe32_plus ? std::uint16_t{0x20b} : std::uint16_t{0x10b}});
-  put(out, optional + 16, spec.entry_point);
-  if (spec.pe32_plus) {
-    put(out, optional + 24, spec.image_base);
+  put(out, optional, std::uint16_t{layout.pe32_plus ? std::uint16_t{0x20b} : std::uint16_t{0x10b}});
+  put(out, optional + 16, layout.entry_point);
+  if (layout.pe32_plus) {
+    put(out, optional + 24, layout.image_base);
   } else {
-    put(out, optional + 28, static_cast<std::uint32_t>(spec.image_base));
+    put(out, optional + 28, static_cast<std::uint32_t>(layout.image_base));
   }
   put(out, optional + 32, kPage);
   put(out, optional + 36, kFileAlignment);
   put(out, optional + 56, static_cast<std::uint32_t>(section_rva(sections.size())));
   put(out, optional + 60, kHeadersSize);
-  const std::size_t directory_table = optional + (spec.pe32_plus ? 112 : 96);
+  const std::size_t directory_table = optional + (layout.pe32_plus ? 112 : 96);
   put(out, directory_table - 4, std::uint32_t{16});
   for (std::size_t i = 0; i < 16; ++i) {
     put(out, directory_table + i * 8, directories[i][0]);

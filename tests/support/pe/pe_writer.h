@@ -30,7 +30,7 @@ struct PeExport {
   std::uint32_t address = 0;  // RVA
 };
 
-struct PeSpec {
+struct PeLayout {
   bool pe32_plus = true;
   std::uint16_t machine = 0;  // 0: i386 for PE32, x86-64 for PE32+
   std::uint64_t image_base = 0x10000000;
@@ -47,9 +47,9 @@ struct PeFile {
   std::uint32_t relocation_table = 0;       // RVA of the relocation blocks (0: none)
 };
 
-PeFile write_pe(const PeSpec& spec);
+PeFile write_pe(const PeLayout& layout);
 
-// RVA of section `index` of the spec.
+// RVA of section `index` of the layout.
 inline std::uint32_t section_rva(std::size_t index) {
   return static_cast<std::uint32_t>(0x1000 * (index + 1));
 }
