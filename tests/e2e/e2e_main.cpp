@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include "e2e/fake_shop.h"
+#include "run/dedup_store.h"
+#include "support/message_recorder.h"
 
 namespace qv::e2e {
 
@@ -27,5 +29,10 @@ int main(int argc, char** argv) {
   QTemporaryDir work_folder;
   QDir::setCurrent(work_folder.path());
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  int result = RUN_ALL_TESTS();
+  // The journeys use the store beside the built program: leave it empty for the program itself.
+  qv::test::MessageRecorder confirm;
+  qv::run::DedupStore store(QCoreApplication::applicationDirPath().toStdString());
+  qv::run::clear_store(store);
+  return result;
 }
