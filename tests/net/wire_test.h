@@ -5,6 +5,7 @@
 #include "net/cookie_store.h"
 #include "net/host_map.h"
 #include "net/internet_client.h"
+#include "store_cookie.h"
 #include "support/fake_marketplace.h"
 
 namespace qv::net {
@@ -36,12 +37,7 @@ class WireTest : public testing::Test {
 
   static void add(const std::string& domain, const std::string& name, const std::string& value,
                   bool http_only = false) {
-    Cookie cookie;
-    cookie.domain = domain;
-    cookie.name = name;
-    cookie.value = value;
-    cookie.http_only = http_only;
-    ASSERT_TRUE(add_cookie(cookie));
+    add_store_cookie(domain, name, value, http_only);
   }
 
   test::RecordedRequest only_request() const {
