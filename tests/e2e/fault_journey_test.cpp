@@ -122,5 +122,18 @@ TEST_F(FaultJourney, StopDuringAHungRequestAnswersAtOnceAndWritesNothingMore) {
   EXPECT_EQ(text_of("透明标签_失败"), "0");
 }
 
+TEST_F(FaultJourney, ClosingTheWindowDuringARunStopsItFirst) {
+  shop().set_fault(id_of(3), FakeShop::Fault::Hang);
+  find<QAbstractButton>("按钮_开始").click();
+  QTRY_VERIFY_WITH_TIMEOUT(requests_to("/wangwang/updateMemberInfo.do?buyerId=" + id_of(3)) == 1,
+                           30000);
+  window->close();
+  EXPECT_FALSE(window->runs().running());
+  std::size_t requests = shop().server().requests().size();
+  window.reset();
+  QTest::qWait(500);
+  EXPECT_EQ(shop().server().requests().size(), requests);
+}
+
 }  // namespace
 }  // namespace qv::e2e
