@@ -26,14 +26,6 @@
 #include "shop/shop_session.h"
 
 namespace qv {
-namespace {
-
-// The edit boxes show "\r\n" line ends as plain line breaks.
-QString box_text(const std::string& text) {
-  return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-}  // namespace
 
 template <typename T>
 T& MainWindow::control(const char* name) const {
@@ -52,8 +44,8 @@ MainWindow::MainWindow(SessionState& state, QWidget* parent)
   control<QPushButton>("按钮_开始").setEnabled(false);
   setWindowTitle(QStringLiteral("Quorvane") + QString::fromUtf8(kVersion));
   control<QPlainTextEdit>("编辑框_更新日志")
-      .setPlainText(box_text(update_log_box_text(state_.update_log)));
-  control<QPlainTextEdit>("编辑框_开发日志").setPlainText(box_text(state_.dev_log));
+      .setPlainText(display_text(update_log_box_text(state_.update_log)));
+  control<QPlainTextEdit>("编辑框_开发日志").setPlainText(display_text(state_.dev_log));
 
   buyer_actions_ = new buyers::BuyerListActions(*buyer_list_, *file_dialog_,
                                                 control<QLabel>("透明标签_会员总数"),
@@ -72,7 +64,7 @@ MainWindow::MainWindow(SessionState& state, QWidget* parent)
   connect_shop_session();
   connect_run();
   set_run_log_sink([this](const std::string& text) {
-    QString line = box_text(text);
+    QString line = display_text(text);
     run_on_ui_thread([this, &line] { append_to_run_log(line); });
   });
 }

@@ -88,8 +88,7 @@ QWidget* make_edit_box(QWidget* parent) {
 }
 
 QWidget* make_control(const Control& control, QWidget* parent) {
-  const QString text =
-      QString::fromUtf8(control.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  const QString text = display_text(control.text);
   switch (control.kind) {
     case Kind::Button:
       return new QPushButton(text, parent);

@@ -5,6 +5,7 @@
 #include "app/hosts.h"
 #include "net/charset.h"
 #include "net/text_util.h"
+#include "net/utf8.h"
 
 namespace qv::shop {
 
@@ -21,8 +22,7 @@ std::string crm_tag_page_url() {
 
 std::string page_text(std::string_view body) {
   body = body.substr(0, body.find('\0'));
-  // The strict conversion is empty for anything that is not UTF-8.
-  return net::utf8_to_gbk(body).empty() ? std::string() : std::string(body);
+  return net::utf8::is_valid(body) ? std::string(body) : std::string();
 }
 
 std::string shop_name_in(std::string_view page_text) {

@@ -46,11 +46,3 @@ TEST(SkinPalette, InstalledSinkAppliesTheEngineColours) {
 
 }  // namespace
 }  // namespace qv::skin
-
-int main(int argc, char** argv) {
-  // Headless unless a display platform is chosen (also while CTest lists the tests).
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
