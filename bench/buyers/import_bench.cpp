@@ -14,10 +14,10 @@
 #include <functional>
 #include <random>
 
-#include "app/split_text.h"
 #include "bench_line.h"
 #include "buyers/buyer_file.h"
 #include "buyers/buyer_list_model.h"
+#include "text/split_text.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/hosts.h"
 #include "bench_line.h"
+#include "core/hosts.h"
 #include "net/host_map.h"
 #include "run/member_add.h"
 #include "run/run_controller.h"

@@ -1,8 +1,8 @@
 #include <QApplication>
 
-#include "app/qt_message_boxes.h"
-#include "app/session_state.h"
 #include "app/start_up.h"
+#include "core/session_state.h"
+#include "widgets/qt_message_boxes.h"
 
 int main(int argc, char* argv[]) {
   // The shop login window's browser needs contexts shared before the application starts.

@@ -10,20 +10,20 @@
 #include <QScrollBar>
 #include <QTableView>
 
-#include "app/apply_skin.h"
-#include "app/common_file_dialog.h"
-#include "app/hosts.h"
-#include "app/links.h"
 #include "app/main_window_layout.h"
-#include "app/run_log.h"
-#include "app/session_state.h"
-#include "app/ui_thread.h"
 #include "app/update_log.h"
-#include "app/version.h"
-#include "app/web_link.h"
 #include "buyers/buyer_list_actions.h"
 #include "buyers/buyer_list_model.h"
+#include "core/hosts.h"
+#include "core/run_log.h"
+#include "core/session_state.h"
+#include "core/ui_thread.h"
+#include "core/version.h"
 #include "shop/shop_session.h"
+#include "skin/apply_skin.h"
+#include "text/web_link.h"
+#include "widgets/common_file_dialog.h"
+#include "widgets/links.h"
 
 namespace qv {
 

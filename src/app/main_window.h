@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/work_gate.h"
+#include "core/work_gate.h"
 #include "run/dedup_store.h"
 #include "run/member_add.h"
 #include "run/run_controller.h"

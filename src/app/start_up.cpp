@@ -1,10 +1,10 @@
 #include "app/start_up.h"
 
-#include "app/apply_skin.h"
-#include "app/links.h"
-#include "app/skin_palette.h"
 #include "app/update_check.h"
 #include "net/fetch_page.h"
+#include "skin/apply_skin.h"
+#include "skin/skin_palette.h"
+#include "widgets/links.h"
 
 namespace qv {
 

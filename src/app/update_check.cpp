@@ -2,13 +2,13 @@
 
 #include <charconv>
 
-#include "app/hosts.h"
-#include "app/message_box.h"
-#include "app/split_text.h"
-#include "app/version.h"
-#include "app/web_link.h"
-#include "net/charset.h"
-#include "net/utf8.h"
+#include "core/hosts.h"
+#include "core/message_box.h"
+#include "core/version.h"
+#include "text/charset.h"
+#include "text/split_text.h"
+#include "text/utf8.h"
+#include "text/web_link.h"
 
 namespace qv {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/session_state.h"
+#include "core/session_state.h"
 
 // The start-up check against the maker's server: reads the version file and the development log
 // into the session state and offers a newer version's download.

@@ -1,6 +1,6 @@
 #include "app/update_log.h"
 
-#include "app/split_text.h"
+#include "text/split_text.h"
 
 namespace qv {
 

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "app/split_text.h"
-#include "net/charset.h"
-#include "net/utf8.h"
+#include "text/charset.h"
+#include "text/split_text.h"
+#include "text/utf8.h"
 
 namespace qv::buyers {
 namespace {

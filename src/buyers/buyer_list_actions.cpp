@@ -7,11 +7,11 @@
 #include <QSaveFile>
 #include <algorithm>
 
-#include "app/common_file_dialog.h"
-#include "app/message_box.h"
-#include "app/work_gate.h"
 #include "buyers/buyer_file.h"
 #include "buyers/buyer_list_model.h"
+#include "core/message_box.h"
+#include "core/work_gate.h"
+#include "widgets/common_file_dialog.h"
 
 namespace qv::buyers {
 namespace {

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <tuple>
 
-#include "app/split_text.h"
 #include "net/curl_share.h"
+#include "text/split_text.h"
 
 namespace qv::net {
 namespace {

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <optional>
 
-#include "app/split_text.h"
-#include "net/text_util.h"
+#include "text/split_text.h"
+#include "text/text_util.h"
 
 namespace qv::net {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "net/text_util.h"
+#include "text/text_util.h"
 
 namespace qv::net {
 namespace {

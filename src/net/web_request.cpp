@@ -1,11 +1,11 @@
 #include "net/web_request.h"
 
-#include "app/split_text.h"
-#include "net/charset.h"
 #include "net/cookies.h"
 #include "net/internet_client.h"
-#include "net/text_util.h"
 #include "net/url_parts.h"
+#include "text/charset.h"
+#include "text/split_text.h"
+#include "text/text_util.h"
 
 namespace qv::net {
 namespace {

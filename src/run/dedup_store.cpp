@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "app/message_box.h"
+#include "core/message_box.h"
 
 namespace qv::run {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/session_state.h"
+#include "core/session_state.h"
 #include "run/buyer_requests.h"
 
 // One buyer's requests to the marketplace, each a plain GET through web_request with the URL

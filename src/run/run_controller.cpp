@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "app/message_box.h"
-#include "app/run_log.h"
+#include "core/message_box.h"
+#include "core/run_log.h"
 #include "run/run_state.h"
 
 namespace qv::run {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/session_state.h"
-#include "app/work_gate.h"
+#include "core/session_state.h"
+#include "core/work_gate.h"
 #include "run/buyer_requests.h"
 #include "run/dedup_store.h"
 #include "run/run_view.h"

@@ -2,10 +2,10 @@
 
 #include <boost/regex.hpp>
 
-#include "app/hosts.h"
-#include "net/charset.h"
-#include "net/text_util.h"
-#include "net/utf8.h"
+#include "core/hosts.h"
+#include "text/charset.h"
+#include "text/text_util.h"
+#include "text/utf8.h"
 
 namespace qv::shop {
 

@@ -6,10 +6,10 @@
 #include <QWebEngineProfile>
 #include <optional>
 
-#include "app/background.h"
-#include "app/message_box.h"
-#include "app/run_log.h"
-#include "app/session_state.h"
+#include "core/background.h"
+#include "core/message_box.h"
+#include "core/run_log.h"
+#include "core/session_state.h"
 #include "net/fetch_page.h"
 #include "net/web_request.h"
 #include "shop/browser_cookie_mirror.h"

@@ -15,15 +15,15 @@
 #include <QTest>
 #include <thread>
 
-#include "app/common_file_dialog.h"
-#include "app/run_log.h"
-#include "app/session_state.h"
 #include "app/update_log.h"
 #include "buyers/buyer_list_actions.h"
 #include "buyers/buyer_list_model.h"
+#include "core/run_log.h"
+#include "core/session_state.h"
 #include "shop/shop_login_window.h"
 #include "shop/shop_session.h"
 #include "support/message_recorder.h"
+#include "widgets/common_file_dialog.h"
 
 namespace qv {
 namespace {

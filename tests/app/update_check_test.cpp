@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "app/message_box.h"
-#include "app/web_link.h"
+#include "core/message_box.h"
+#include "text/web_link.h"
 
 namespace qv {
 namespace {

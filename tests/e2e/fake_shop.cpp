@@ -1,6 +1,6 @@
 #include "e2e/fake_shop.h"
 
-#include "net/charset.h"
+#include "text/charset.h"
 
 namespace qv::e2e {
 namespace {

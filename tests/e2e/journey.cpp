@@ -6,7 +6,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "app/common_file_dialog.h"
 #include "app/start_up.h"
 #include "buyers/buyer_list_actions.h"
 #include "buyers/buyer_list_model.h"
@@ -14,6 +13,7 @@
 #include "net/internet_client.h"
 #include "shop/shop_login_window.h"
 #include "shop/shop_session.h"
+#include "widgets/common_file_dialog.h"
 
 namespace qv::e2e {
 namespace {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/session_state.h"
 #include "buyers/buyer_row.h"
+#include "core/session_state.h"
 #include "e2e/fake_shop.h"
-#include "net/charset.h"
 #include "support/message_recorder.h"
+#include "text/charset.h"
 
 namespace qv::e2e {
 

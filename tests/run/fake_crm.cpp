@@ -2,9 +2,9 @@
 
 #include <httplib.h>
 
-#include "app/hosts.h"
-#include "net/charset.h"
+#include "core/hosts.h"
 #include "net/host_map.h"
+#include "text/charset.h"
 
 namespace qv::run::testing_support {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/message_box.h"
-#include "app/run_log.h"
+#include "core/message_box.h"
+#include "core/run_log.h"
 #include "run/store_schema.h"
 #include "support/message_recorder.h"
 

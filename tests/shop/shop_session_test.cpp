@@ -14,8 +14,8 @@
 #include <QWebEngineView>
 #include <atomic>
 
-#include "app/run_log.h"
-#include "app/session_state.h"
+#include "core/run_log.h"
+#include "core/session_state.h"
 #include "net/cookie_store.h"
 #include "net/host_map.h"
 #include "shop/shop_login_window.h"

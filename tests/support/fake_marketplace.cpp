@@ -11,7 +11,7 @@
 #include <csignal>
 #include <memory>
 
-#include "app/hosts.h"
+#include "core/hosts.h"
 
 namespace qv::test {
 namespace {

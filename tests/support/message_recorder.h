@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/message_box.h"
+#include "core/message_box.h"
 
 namespace qv::test {
 

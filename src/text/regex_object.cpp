@@ -1,0 +1,112 @@
+#include "text/regex_object.h"
+
+#include <boost/regex.hpp>
+
+#include "text/utf8.h"
+
+namespace qv::net {
+
+struct RegexObject::Compiled {
+  std::string pattern;
+  boost::wregex regex;
+  bool global = true;
+};
+
+namespace {
+
+constexpr char kQuotePlaceholder[] = "#引号";
+
+std::wstring widen(const std::string& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) out += static_cast<wchar_t>(utf8::decode(text, at));
+  return out;
+}
+
+template <typename Iterator>
+std::string narrow(Iterator begin, Iterator end) {
+  std::string out;
+  for (Iterator it = begin; it != end; ++it) utf8::append(out, static_cast<char32_t>(*it));
+  return out;
+}
+
+std::string replace_placeholder(std::string pattern) {
+  const std::string placeholder = kQuotePlaceholder;
+  for (std::size_t at = pattern.find(placeholder); at != std::string::npos;
+       at = pattern.find(placeholder, at + 1)) {
+    pattern.replace(at, placeholder.size(), "\"");
+  }
+  return pattern;
+}
+
+}  // namespace
+
+bool RegexObject::search(const std::string& pattern, const std::string& subject,
+                         bool case_sensitive, bool multiline, bool global, bool quote_placeholder) {
+  regex_.reset();
+  matches_.reset();
+  auto compiled = std::make_shared<Compiled>();
+  compiled->pattern = quote_placeholder ? replace_placeholder(pattern) : pattern;
+  compiled->global = global;
+  subject_ = subject;
+  regex_ = compiled;
+  try {
+    auto flags = boost::regex::ECMAScript | boost::regex::no_mod_s;
+    if (!case_sensitive) flags |= boost::regex::icase;
+    if (!multiline) flags |= boost::regex::no_mod_m;
+    compiled->regex.assign(widen(compiled->pattern), flags);
+    const std::wstring wide = widen(subject);
+    auto matches = std::make_shared<std::vector<Match>>();
+    for (boost::wsregex_iterator it(wide.begin(), wide.end(), compiled->regex), end; it != end;
+         ++it) {
+      Match match;
+      for (const auto& group : *it) match.push_back(narrow(group.first, group.second));
+      matches->push_back(std::move(match));
+      if (!global) break;
+    }
+    matches_ = std::move(matches);
+  } catch (const std::exception&) {
+    // Bad pattern, or a search too complex for the engine: no matches.
+    return false;
+  }
+  return true;
+}
+
+std::string RegexObject::get_pattern() const { return regex_ ? regex_->pattern : std::string(); }
+
+std::string RegexObject::replace(const std::string& replacement) const {
+  if (!matches_) return {};
+  try {
+    auto flags = boost::format_default;
+    if (!regex_->global) flags |= boost::format_first_only;
+    const std::wstring wide = widen(subject_);
+    const std::wstring out = boost::regex_replace(wide, regex_->regex, widen(replacement), flags);
+    return narrow(out.begin(), out.end());
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+int RegexObject::match_count() const { return matches_ ? static_cast<int>(matches_->size()) : 0; }
+
+std::string RegexObject::match_text(int match) const { return group_text(match, 0); }
+
+std::string RegexObject::submatch_text(int match, int group) const {
+  return group < 1 ? std::string() : group_text(match, group);
+}
+
+std::string RegexObject::group_text(int match, int group) const {
+  if (!matches_ || match < 1 || match > match_count()) return {};
+  const Match& found = (*matches_)[static_cast<std::size_t>(match - 1)];
+  if (static_cast<std::size_t>(group) >= found.size()) return {};
+  return found[static_cast<std::size_t>(group)];
+}
+
+int RegexObject::submatch_count() const {
+  if (!matches_ || matches_->empty()) return 0;
+  return static_cast<int>(matches_->front().size()) - 1;
+}
+
+RegexObject RegexObject::copy() const { return *this; }
+
+}  // namespace qv::net
