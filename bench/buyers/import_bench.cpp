@@ -17,6 +17,7 @@
 #include "bench_line.h"
 #include "buyers/buyer_file.h"
 #include "buyers/buyer_list_model.h"
+#include "support/temp_folder.h"
 #include "text/split_text.h"
 
 namespace {
@@ -115,8 +116,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int sizes[] = {100000, 1000000};
   std::printf("buyer import (GBK file, Chinese nicknames, half with IDs)\n");
+  const qv::test::TempFolder folder;
   for (int lines : sizes) {
-    std::string path = "/tmp/quorvane_bench_buyers_" + std::to_string(lines) + ".txt";
+    const std::string path = folder.file("buyers_" + std::to_string(lines) + ".txt");
     std::string bytes = make_buyer_file(lines);
     std::ofstream(path, std::ios::binary) << bytes;
     std::printf("file: %d lines, %.1f MB\n", lines, static_cast<double>(bytes.size()) / 1e6);

@@ -1,9 +1,7 @@
 // A run of 10,000 rows against an instant local marketplace: rows per second, the share of the
 // time spent outside the marketplace calls, and the peak memory. Measured once with the store
 // (one synchronous write per added buyer) and once without it.
-#include <httplib.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -16,6 +14,8 @@
 #include "run/member_add.h"
 #include "run/run_controller.h"
 #include "run/store_schema.h"
+#include "support/fake_marketplace.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ class ListView : public qv::run::RunView {
 
 // The run's time in seconds.
 double measure(const char* label, bool with_store) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qv_run_bench_XXXXXX").string();
-  const std::string folder = mkdtemp(pattern.data());
+  const qv::test::TempFolder temp;
+  const std::string& folder = temp.path();
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(folder);  // init.init goes here
   if (with_store) {
@@ -82,7 +82,6 @@ double measure(const char* label, bool with_store) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const double inside_seconds = std::chrono::duration<double>(inside).count();
   std::filesystem::current_path(previous);
-  std::filesystem::remove_all(folder);
   std::printf(
       "%-14s %6d rows added in %6.2f s: %7.0f rows/s, %5.1f%% of the time outside the "
       "marketplace calls\n",
@@ -94,18 +93,15 @@ double measure(const char* label, bool with_store) {
 }  // namespace
 
 int main() {
-  httplib::Server marketplace;
-  marketplace.Get("/wangwang/updateMemberInfo.do",
-                  [](const httplib::Request&, httplib::Response& r) {
-                    r.set_content("jsonp43({\"code\":1})", "text/html; charset=utf-8");
-                  });
-  marketplace.Get("/member/resultMessage.htm", [](const httplib::Request&, httplib::Response& r) {
-    r.set_content("设置成功", "text/html; charset=utf-8");
-  });
-  marketplace.set_tcp_nodelay(true);
-  const int port = marketplace.bind_to_any_port("127.0.0.1");
-  std::thread listener([&] { marketplace.listen_after_bind(); });
-  qv::net::set_host_map({{qv::hosts::kCrm, "127.0.0.1:" + std::to_string(port)}});
+  qv::test::FakeMarketplace marketplace;
+  qv::test::ScriptedResponse added;
+  added.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+  added.body = "jsonp43({\"code\":1})";
+  marketplace.on("/wangwang/updateMemberInfo.do", added);
+  qv::test::ScriptedResponse tagged = added;
+  tagged.body = "设置成功";
+  marketplace.on("/member/resultMessage.htm", tagged);
+  qv::net::set_host_map({{qv::hosts::kCrm, marketplace.address()}});
 
   const double with_store = measure("with store", true);
   const double without_store = measure("without store", false);
@@ -114,7 +110,5 @@ int main() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak memory of the process: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024);
-  marketplace.stop();
-  listener.join();
   return 0;
 }

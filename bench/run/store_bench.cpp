@@ -2,7 +2,6 @@
 // indexed store, beside the original algorithm, a sequential scan that reads every record from
 // the first until it finds the ID.
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "bench_line.h"
 #include "run/dedup_store.h"
 #include "run/store_schema.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -68,9 +68,9 @@ double per_row_us(Clock::time_point start, int rows) {
 }  // namespace
 
 int main() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qv_store_bench_XXXXXX").string();
-  const std::string folder = mkdtemp(pattern.data());
-  const std::string path = folder + "/" + qv::run::kStoreFileName;
+  const qv::test::TempFolder temp;
+  const std::string& folder = temp.path();
+  const std::string path = temp.file(qv::run::kStoreFileName);
   auto fill_start = Clock::now();
   fill_store(path);
   std::printf("store of %d IDs made in %.1f s (%.1f MB)\n", kStored,
@@ -107,7 +107,6 @@ int main() {
   }
   const double scanned = per_row_us(start, scan_rows);
   sqlite3_close(db);
-  std::filesystem::remove_all(folder);
 
   std::printf("indexed lookup alone:              %10.1f us per row\n", lookup);
   std::printf("baseline sequential scan alone:     %10.1f us per row (ratio %.0f x)\n", scan_lookup,

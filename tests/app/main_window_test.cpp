@@ -11,7 +11,6 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <thread>
 
@@ -23,6 +22,7 @@
 #include "shop/shop_login_window.h"
 #include "shop/shop_session.h"
 #include "support/message_recorder.h"
+#include "support/temp_folder.h"
 #include "widgets/common_file_dialog.h"
 
 namespace qv {
@@ -80,7 +80,7 @@ QString caption(QWidget* widget) {
   return {};
 }
 
-class MainWindowTest : public testing::Test {
+class Window : public testing::Test {
  protected:
   template <typename T = QWidget>
   T* find(const char* name) {
@@ -100,15 +100,17 @@ class MainWindowTest : public testing::Test {
     ASSERT_TRUE(finished.wait(10000));
   }
 
+  QString in_dir(const char* name) const { return QString::fromStdString(dir.file(name)); }
+
   QString write_temp(const char* name, const QByteArray& bytes) {
-    QString path = dir.filePath(QString::fromUtf8(name));
+    QString path = in_dir(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     return path;
   }
 
-  QTemporaryDir dir;
+  test::TempFolder dir;
   static SessionState& state_with_logs(SessionState& state) {
     state.update_log = "A@B@C";
     state.dev_log = "line 1\r\nline 2";
@@ -120,7 +122,7 @@ class MainWindowTest : public testing::Test {
   test::MessageRecorder messages;
 };
 
-TEST_F(MainWindowTest, HoldsEveryControlWithItsNamePlaceAndCaption) {
+TEST_F(Window, HoldsEveryControlWithItsNamePlaceAndCaption) {
   EXPECT_EQ(window.size(), QSize(753, 560));
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorvane2.1"));
   auto* tabs = find<QTabWidget>("选择夹1");
@@ -162,7 +164,7 @@ TEST(UpdateLogBox, ShowsTheLastEntryFirst) {
   for (const auto& [log, text] : cases) EXPECT_EQ(update_log_box_text(log), text) << log;
 }
 
-TEST_F(MainWindowTest, ImportFillsTheListAndReplacesTheLastOne) {
+TEST_F(Window, ImportFillsTheListAndReplacesTheLastOne) {
   import_file(write_temp("first.txt", "x 9\r\ny\r\nz 8\r\n"));
   import_file(write_temp("buyers.txt", "a 1\r\nb\r\n\r\nc 3\r\n"));
   const std::vector<buyers::BuyerRow> expected = {
@@ -172,7 +174,7 @@ TEST_F(MainWindowTest, ImportFillsTheListAndReplacesTheLastOne) {
   EXPECT_EQ(find<QProgressBar>("进度条1")->maximum(), 3);
 }
 
-TEST_F(MainWindowTest, ImportOfALongListClampsTheProgressMaximum) {
+TEST_F(Window, ImportOfALongListClampsTheProgressMaximum) {
   QByteArray bytes;
   for (int i = 0; i < 40000; ++i) bytes += "nick " + QByteArray::number(i) + "\r\n";
   import_file(write_temp("long.txt", bytes));
@@ -180,19 +182,19 @@ TEST_F(MainWindowTest, ImportOfALongListClampsTheProgressMaximum) {
   EXPECT_EQ(find<QProgressBar>("进度条1")->maximum(), 32767);
 }
 
-TEST_F(MainWindowTest, UnreadableFileLeavesAnEmptyList) {
+TEST_F(Window, UnreadableFileLeavesAnEmptyList) {
   import_file(write_temp("first.txt", "x 9\r\n"));
-  import_file(dir.filePath(QStringLiteral("missing.txt")));
+  import_file(in_dir("missing.txt"));
   EXPECT_TRUE(window.buyer_list().rows().empty());
   EXPECT_EQ(find<QLabel>("透明标签_会员总数")->text(), QStringLiteral("0"));
   EXPECT_TRUE(messages.shown().empty());
 }
 
-TEST_F(MainWindowTest, ExportProposesTheImportedFileAndReportsTheCount) {
+TEST_F(Window, ExportProposesTheImportedFileAndReportsTheCount) {
   QString imported = write_temp("buyers.txt", "a 1\r\nb\r\n");
   import_file(imported);
   window.buyer_list().set_result(0, "添加成功");
-  QString target = dir.filePath(QStringLiteral("handled"));
+  QString target = in_dir("handled");
   window.file_dialog().set_chooser([&](CommonFileDialog::Mode mode, const QString& proposed) {
     EXPECT_EQ(mode, CommonFileDialog::Mode::Save);
     EXPECT_EQ(proposed, imported);
@@ -207,9 +209,9 @@ TEST_F(MainWindowTest, ExportProposesTheImportedFileAndReportsTheCount) {
   EXPECT_EQ(messages.shown()[0].title, "成功");
 }
 
-TEST_F(MainWindowTest, ExportThatCannotBeWrittenSaysSo) {
+TEST_F(Window, ExportThatCannotBeWrittenSaysSo) {
   window.file_dialog().set_chooser([&](CommonFileDialog::Mode, const QString&) {
-    return std::optional<QString>(dir.filePath(QStringLiteral("no/such/folder/out.txt")));
+    return std::optional<QString>(in_dir("no/such/folder/out.txt"));
   });
   find<QAbstractButton>("按钮_导出未添加")->click();
   ASSERT_EQ(messages.shown().size(), 1U);
@@ -217,7 +219,7 @@ TEST_F(MainWindowTest, ExportThatCannotBeWrittenSaysSo) {
   EXPECT_EQ(messages.shown()[0].icon, MessageIcon::Exclamation);
 }
 
-TEST_F(MainWindowTest, CancelledDialogsChangeNothing) {
+TEST_F(Window, CancelledDialogsChangeNothing) {
   import_file(write_temp("buyers.txt", "a 1\r\n"));
   window.file_dialog().set_chooser(
       [](CommonFileDialog::Mode, const QString&) { return std::optional<QString>(); });
@@ -227,14 +229,14 @@ TEST_F(MainWindowTest, CancelledDialogsChangeNothing) {
   EXPECT_TRUE(messages.shown().empty());
 }
 
-TEST_F(MainWindowTest, ClearingKeepsTheTotal) {
+TEST_F(Window, ClearingKeepsTheTotal) {
   import_file(write_temp("buyers.txt", "a 1\r\nb 2\r\n"));
   find<QAbstractButton>("按钮_清空")->click();
   EXPECT_EQ(window.buyer_list().rowCount(), 0);
   EXPECT_EQ(find<QLabel>("透明标签_会员总数")->text(), QStringLiteral("2"));
 }
 
-TEST_F(MainWindowTest, RunLogKeepsTheOrderOfLinesFromAnyThread) {
+TEST_F(Window, RunLogKeepsTheOrderOfLinesFromAnyThread) {
   std::atomic<bool> done{false};
   std::thread worker([&] {
     for (int i = 0; i < 50; ++i) append_run_log("line " + std::to_string(i) + "\r\n");
@@ -249,7 +251,7 @@ TEST_F(MainWindowTest, RunLogKeepsTheOrderOfLinesFromAnyThread) {
   EXPECT_EQ(lines[50], QStringLiteral("last"));
 }
 
-TEST_F(MainWindowTest, ClosingAlsoClosesTheShopLoginWindow) {
+TEST_F(Window, ClosingAlsoClosesTheShopLoginWindow) {
   window.show();
   find<QAbstractButton>("按钮_登录淘宝")->click();
   QPointer<QWidget> login = window.shop_session().login_window();

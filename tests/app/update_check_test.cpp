@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/message_box.h"
+#include "support/message_recorder.h"
 #include "text/web_link.h"
 
 namespace qv {
@@ -47,11 +48,8 @@ class UpdateCheck : public testing::TestWithParam<UpdateCase> {};
 
 TEST_P(UpdateCheck, ReadsTheMakersFiles) {
   const UpdateCase& c = GetParam();
-  std::vector<MessageRequest> boxes;
-  const MessageBoxHandler previous = set_message_box_handler([&](const MessageRequest& request) {
-    boxes.push_back(request);
-    return request.buttons == MessageButtons::YesNo ? c.answer : MessageAnswer::Ok;
-  });
+  test::MessageRecorder messages;
+  messages.answer_questions(c.answer);
   const std::map<std::string, std::string> server = {{kVersionUrl, c.version_body},
                                                      {kDevLogUrl, c.dev_body}};
   std::vector<std::string> fetched;
@@ -67,7 +65,7 @@ TEST_P(UpdateCheck, ReadsTheMakersFiles) {
         return page == server.end() ? std::string() : page->second;
       },
       [&](const std::string& url) { opened.push_back(url); });
-  set_message_box_handler(previous);
+  const std::vector<MessageRequest> boxes = messages.shown();
 
   const Expected& e = c.expected;
   EXPECT_EQ(decision, e.decision);
@@ -102,23 +100,23 @@ TEST_P(UpdateCheck, ReadsTheMakersFiles) {
 const std::string kGbkLog("\xb8\xfc\xd0\xc2\xc8\xd5\xd6\xbe");  // 更新日志 in GBK
 
 INSTANTIATE_TEST_SUITE_P(
-    Startup, UpdateCheck,
-    testing::Values(UpdateCase{"SameVersion",
+    Cases, UpdateCheck,
+    testing::Values(UpdateCase{"same_version",
                                version_file("2.1"),
                                "dev",
                                MessageAnswer::No,
                                {{}, {}, StartUp::Continue, "2.1", "A@B@C", "dev"}},
-                    UpdateCase{"TrailingZero",
+                    UpdateCase{"trailing_zero",
                                version_file("2.10"),
                                "dev",
                                MessageAnswer::Yes,
                                {{}, {}, StartUp::Continue, "2.10", "A@B@C", "dev"}},
-                    UpdateCase{"NewerDeclined",
+                    UpdateCase{"newer_declined",
                                version_file("2.2"),
                                "dev",
                                MessageAnswer::No,
                                {{kUpdatePrompt}, {}, StartUp::Continue, "2.2", "A@B@C", "dev"}},
-                    UpdateCase{"NewerAccepted",
+                    UpdateCase{"newer_accepted",
                                version_file("3"),
                                "dev",
                                MessageAnswer::Yes,
@@ -129,47 +127,47 @@ INSTANTIATE_TEST_SUITE_P(
                         "dev",
                         MessageAnswer::Yes,
                         {{kUpdatePrompt}, {kDownload}, StartUp::Quit, "２．２", "A@B@C", "dev"}},
-                    UpdateCase{"NotNumeric",
+                    UpdateCase{"not_numeric",
                                version_file("新版"),
                                "dev",
                                MessageAnswer::Yes,
                                {{}, {}, StartUp::Continue, "新版", "A@B@C", "dev"}},
-                    UpdateCase{"DownloadNotWeb",
+                    UpdateCase{"download_not_web",
                                version_file("2.2", "file:///etc/passwd"),
                                "dev",
                                MessageAnswer::Yes,
                                {{kUpdatePrompt}, {}, StartUp::Quit, "2.2", "A@B@C", "dev"}},
-                    UpdateCase{"GbkFiles",
+                    UpdateCase{"gbk_files",
                                "v|2.1\r\nd|x\r\nt|" + kTutorial + "\r\nl|" + kGbkLog + "@\r\n",
                                kGbkLog,
                                MessageAnswer::No,
                                {{}, {}, StartUp::Continue, "2.1", "更新日志@", "更新日志"}},
-                    UpdateCase{"BadByteInDevLog",
+                    UpdateCase{"bad_byte_in_dev_log",
                                version_file("2.1"),
                                kGbkLog + "\xff!",
                                MessageAnswer::No,
                                {{}, {}, StartUp::Continue, "2.1", "A@B@C", "更新日志\uFFFD!"}},
-                    UpdateCase{"ExtraLinesAndFields",
+                    UpdateCase{"extra_lines_and_fields",
                                "v|2.1|x\r\nd|d\r\nt|" + kTutorial + "|y\r\nl|A\r\nmore\r\n",
                                "",
                                MessageAnswer::No,
                                {{}, {}, StartUp::Continue, "2.1", "A", ""}},
-                    UpdateCase{"NoFinalLineEnd",
+                    UpdateCase{"no_final_line_end",
                                "v|2.1\r\nd|d\r\nt|" + kTutorial + "\r\nl|",
                                "dev",
                                MessageAnswer::No,
                                {{}, {}, StartUp::Continue, "2.1", "", "dev"}},
-                    UpdateCase{"ThreeLines",
+                    UpdateCase{"three_lines",
                                "v|2.2\r\nd|d\r\nt|t\r\n",
                                "dev",
                                MessageAnswer::Yes,
                                {{kUpdateFailure}, {}, StartUp::Continue, "", "", ""}},
-                    UpdateCase{"ServerDown",
+                    UpdateCase{"server_down",
                                "",
                                "",
                                MessageAnswer::Yes,
                                {{kUpdateFailure}, {}, StartUp::Continue, "", "", ""}},
-                    UpdateCase{"LineWithoutBar",
+                    UpdateCase{"line_without_bar",
                                "v|2.2\r\nd|d\r\ntutorial\r\nl|A\r\n",
                                "dev",
                                MessageAnswer::Yes,
@@ -189,13 +187,14 @@ TEST_P(VersionNumber, TakesTheLeadingDecimalNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Startup, VersionNumber,
-    testing::Values(NumberCase{"Plain", "2.1", 2.1}, NumberCase{"TrailingText", "2.2beta", 2.2},
-                    NumberCase{"LeadingSpaces", " 　3", 3},
-                    NumberCase{"FullWidth", "２．１１", 2.11},
-                    NumberCase{"FullWidthSigns", "－１．５", -1.5}, NumberCase{"PlusSign", "+4", 4},
-                    NumberCase{"SecondPointEnds", "2.1.5", 2.1}, NumberCase{"NoDigits", "v2", 0},
-                    NumberCase{"Empty", "", 0}, NumberCase{"LonePoint", ".", 0}),
+    Cases, VersionNumber,
+    testing::Values(NumberCase{"plain", "2.1", 2.1}, NumberCase{"trailing_text", "2.2beta", 2.2},
+                    NumberCase{"leading_spaces", " 　3", 3},
+                    NumberCase{"full_width", "２．１１", 2.11},
+                    NumberCase{"full_width_signs", "－１．５", -1.5},
+                    NumberCase{"plus_sign", "+4", 4}, NumberCase{"second_point_ends", "2.1.5", 2.1},
+                    NumberCase{"no_digits", "v2", 0}, NumberCase{"empty", "", 0},
+                    NumberCase{"lone_point", ".", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Startup, NewerOnlyBeyondTheTolerance) {
@@ -213,15 +212,15 @@ class WebLink : public testing::TestWithParam<LinkCase> {};
 
 TEST_P(WebLink, OnlyHttpAndHttps) { EXPECT_EQ(is_web_link(GetParam().url), GetParam().web); }
 
-INSTANTIATE_TEST_SUITE_P(Startup, WebLink,
-                         testing::Values(LinkCase{"Http", "http://a.example/x.zip", true},
-                                         LinkCase{"Https", "HTTPS://a.example/", true},
-                                         LinkCase{"File", "file:///etc/passwd", false},
-                                         LinkCase{"Script", "javascript:alert(1)", false},
-                                         LinkCase{"Messenger", "tencent://message/?uin=1", false},
-                                         LinkCase{"NoHost", "http:///x", false},
-                                         LinkCase{"Relative", "q.zip", false},
-                                         LinkCase{"Empty", "", false}),
+INSTANTIATE_TEST_SUITE_P(Cases, WebLink,
+                         testing::Values(LinkCase{"http", "http://a.example/x.zip", true},
+                                         LinkCase{"https", "HTTPS://a.example/", true},
+                                         LinkCase{"file", "file:///etc/passwd", false},
+                                         LinkCase{"script", "javascript:alert(1)", false},
+                                         LinkCase{"messenger", "tencent://message/?uin=1", false},
+                                         LinkCase{"no_host", "http:///x", false},
+                                         LinkCase{"relative", "q.zip", false},
+                                         LinkCase{"empty", "", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
+
+#include "support/temp_folder.h"
 
 namespace qv::buyers {
 namespace {
@@ -107,15 +108,13 @@ TEST(ExportBuyerFile, ImportsBackToTheSameRows) {
 }
 
 TEST(ReadBuyerFile, UnreadableFilesGiveNoRows) {
-  auto dir = std::filesystem::temp_directory_path() / "quorvane_read_buyer_file";
-  std::filesystem::create_directories(dir);
-  std::ofstream((dir / "empty.txt").string()).close();
-  EXPECT_TRUE(read_buyer_file((dir / "missing.txt").string()).empty());
-  EXPECT_TRUE(read_buyer_file((dir / "empty.txt").string()).empty());
-  EXPECT_TRUE(read_buyer_file(dir.string()).empty());
-  std::ofstream((dir / "one.txt").string(), std::ios::binary) << "a 1\r\n";
-  EXPECT_EQ(read_buyer_file((dir / "one.txt").string()).size(), 1U);
-  std::filesystem::remove_all(dir);
+  const test::TempFolder dir;
+  std::ofstream(dir.file("empty.txt")).close();
+  EXPECT_TRUE(read_buyer_file(dir.file("missing.txt")).empty());
+  EXPECT_TRUE(read_buyer_file(dir.file("empty.txt")).empty());
+  EXPECT_TRUE(read_buyer_file(dir.path()).empty());
+  std::ofstream(dir.file("one.txt"), std::ios::binary) << "a 1\r\n";
+  EXPECT_EQ(read_buyer_file(dir.file("one.txt")).size(), 1U);
 }
 
 }  // namespace

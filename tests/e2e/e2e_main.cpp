@@ -4,16 +4,16 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
-#include "e2e/fake_shop.h"
 #include "run/dedup_store.h"
+#include "support/fake_shop.h"
 #include "support/message_recorder.h"
+#include "support/temp_folder.h"
 
 namespace qv::e2e {
 
-FakeShop& fake_shop() {
-  static FakeShop shop;
+test::FakeShop& fake_shop() {
+  static test::FakeShop shop;
   return shop;
 }
 
@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   // The run writes its counter file into the current folder.
-  QTemporaryDir work_folder;
-  QDir::setCurrent(work_folder.path());
+  qv::test::TempFolder work_folder;
+  QDir::setCurrent(QString::fromStdString(work_folder.path()));
   testing::InitGoogleTest(&argc, argv);
   int result = RUN_ALL_TESTS();
   // The journeys use the store beside the built program: leave it empty for the program itself.

@@ -65,7 +65,7 @@ TEST_F(FaultJourney, DailyCapStopsTheRunAndTheNextDayFinishesTheRest) {
   EXPECT_EQ(rest, net::utf8_to_gbk(expected));
 
   shop().start_new_day();
-  import_file(folder.filePath(QStringLiteral("rest.txt")));
+  import_file(QString::fromStdString(folder.file("rest.txt")));
   run_to_the_end();
   for (const buyers::BuyerRow& row : rows())
     EXPECT_EQ(row.add_result, "添加成功") << row.buyer_nick;

@@ -74,7 +74,7 @@ void Journey::import_file(const QString& path) {
 }
 
 QString Journey::write_file(const char* name, const std::string& bytes) {
-  QString path = folder.filePath(QString::fromUtf8(name));
+  QString path = QString::fromStdString(folder.file(name));
   QFile file(path);
   EXPECT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(bytes.data(), static_cast<qint64>(bytes.size()));
@@ -82,7 +82,7 @@ QString Journey::write_file(const char* name, const std::string& bytes) {
 }
 
 std::string Journey::export_rows(bool handled, const char* name) {
-  QString path = folder.filePath(QString::fromUtf8(name));
+  QString path = QString::fromStdString(folder.file(name));
   window->file_dialog().set_chooser(
       [path](CommonFileDialog::Mode, const QString&) { return std::optional<QString>(path); });
   find<QAbstractButton>(handled ? "按钮_导出已添加" : "按钮_导出未添加").click();

@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,11 +12,14 @@
 #include "app/main_window.h"
 #include "buyers/buyer_row.h"
 #include "core/session_state.h"
-#include "e2e/fake_shop.h"
+#include "support/fake_shop.h"
 #include "support/message_recorder.h"
+#include "support/temp_folder.h"
 #include "text/charset.h"
 
 namespace qv::e2e {
+
+using test::FakeShop;
 
 FakeShop& fake_shop();
 
@@ -59,7 +61,7 @@ class Journey : public testing::Test {
   const std::vector<buyers::BuyerRow>& rows();
   int requests_to(const std::string& target_prefix);
 
-  QTemporaryDir folder;
+  test::TempFolder folder;
   test::MessageRecorder messages;
   SessionState state;
   std::unique_ptr<MainWindow> window;

@@ -6,7 +6,7 @@
 namespace qv::net {
 namespace {
 
-using CookieStoreTest = WireTest;
+using CookieStore = WireTest;
 
 struct Change {
   std::string domain;
@@ -20,7 +20,7 @@ struct Change {
   }
 };
 
-TEST_F(CookieStoreTest, AddsReplacesAndRemovesCookies) {
+TEST_F(CookieStore, AddsReplacesAndRemovesCookies) {
   add(".taobao.com", "a", "1");
   add(".taobao.com", "a", "2", true);
   add("crm.taobao.com", "b", "3");
@@ -36,7 +36,7 @@ TEST_F(CookieStoreTest, AddsReplacesAndRemovesCookies) {
   EXPECT_EQ(all_cookies()[0].domain, "crm.taobao.com");
 }
 
-TEST_F(CookieStoreTest, RefusesCookiesThatWouldBreakTheJar) {
+TEST_F(CookieStore, RefusesCookiesThatWouldBreakTheJar) {
   Cookie cookie;
   cookie.domain = ".taobao.com";
   cookie.name = "a";
@@ -50,7 +50,7 @@ TEST_F(CookieStoreTest, RefusesCookiesThatWouldBreakTheJar) {
   EXPECT_TRUE(all_cookies().empty());
 }
 
-TEST_F(CookieStoreTest, SecureExpiredAndDeeperPathCookiesAreNotRead) {
+TEST_F(CookieStore, SecureExpiredAndDeeperPathCookiesAreNotRead) {
   Cookie cookie;
   cookie.domain = "crm.taobao.com";
   cookie.name = "secure";
@@ -63,7 +63,7 @@ TEST_F(CookieStoreTest, SecureExpiredAndDeeperPathCookiesAreNotRead) {
   EXPECT_EQ(store_cookie_text("crm.taobao.com", true), "");
 }
 
-TEST_F(CookieStoreTest, ListenerLearnsOfResponseCookiesOnly) {
+TEST_F(CookieStore, ListenerLearnsOfResponseCookiesOnly) {
   add(".taobao.com", "own", "1");
   std::vector<Change> changes;
   set_cookie_listener([&](const Cookie& cookie, bool removed) {

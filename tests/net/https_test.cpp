@@ -10,16 +10,16 @@ namespace qv::net {
 namespace {
 
 // The login host over HTTPS on the fake's second port, the other hosts over plain HTTP.
-class HttpsTest : public testing::Test {
+class Https : public testing::Test {
  protected:
-  HttpsTest() {
+  Https() {
     test::ScriptedResponse form;
     form.body = "login form";
     fake.on("/member/login.jhtml", form);
     set_host_map(fake.host_map());
     set_timeouts({2, 1});
   }
-  ~HttpsTest() override {
+  ~Https() override {
     set_ca_file({});
     set_host_map({});
     set_timeouts({});
@@ -28,7 +28,7 @@ class HttpsTest : public testing::Test {
   test::FakeMarketplace fake{test::Tls::On};
 };
 
-TEST_F(HttpsTest, RequestsReachTheFakeOverTlsOnceItsCertificateIsTrusted) {
+TEST_F(Https, RequestsReachTheFakeOverTlsOnceItsCertificateIsTrusted) {
   set_ca_file(test::FakeMarketplace::ca_file());
 
   EXPECT_EQ(fetch_page("https://login.taobao.com/member/login.jhtml?style=mini"), "login form");
@@ -47,12 +47,12 @@ TEST_F(HttpsTest, RequestsReachTheFakeOverTlsOnceItsCertificateIsTrusted) {
   EXPECT_FALSE(requests[2].secure);
 }
 
-TEST_F(HttpsTest, TheSystemBundleRefusesTheTestCertificate) {
+TEST_F(Https, TheSystemBundleRefusesTheTestCertificate) {
   EXPECT_EQ(fetch_page("https://login.taobao.com/member/login.jhtml"), "");
   EXPECT_TRUE(fake.requests().empty());
 }
 
-TEST_F(HttpsTest, HostMapTextAndBrowserFlagsNameBothPorts) {
+TEST_F(Https, HostMapTextAndBrowserFlagsNameBothPorts) {
   EXPECT_EQ(parse_host_map(fake.host_map_text()), fake.host_map());
   EXPECT_EQ(fake.host_map().at("login.taobao.com"), fake.tls_address());
   EXPECT_EQ(fake.host_map().at("crm.taobao.com"), fake.address());

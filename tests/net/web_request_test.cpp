@@ -9,9 +9,9 @@ namespace {
 
 const std::string kUrl = "http://crm.taobao.com/label/label_list.htm?a=B";
 
-using WebRequestTest = WireTest;
+using WebRequests = WireTest;
 
-TEST_F(WebRequestTest, UrlOnlyRequestSendsTheDefaultBlockAndTheStoreCookies) {
+TEST_F(WebRequests, UrlOnlyRequestSendsTheDefaultBlockAndTheStoreCookies) {
   add(".taobao.com", "cna", "xyz");
   add("crm.taobao.com", "cookie2", "secret", true);
   add("login.taobao.com", "other", "1");
@@ -38,7 +38,7 @@ TEST_F(WebRequestTest, UrlOnlyRequestSendsTheDefaultBlockAndTheStoreCookies) {
   EXPECT_EQ(names.size(), 7u) << request.header_block;
 }
 
-TEST_F(WebRequestTest, ConnectionIsReusedOnTheSameThread) {
+TEST_F(WebRequests, ConnectionIsReusedOnTheSameThread) {
   fake.on("/a", page("1"));
   EXPECT_EQ(web_request("http://crm.taobao.com/a"), "1");
   EXPECT_EQ(web_request("http://crm.taobao.com/a"), "1");
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kDefaultAgent, 1, 1}),
     [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
-TEST_F(WebRequestTest, PostSendsBodyBytesBeforeBodyText) {
+TEST_F(WebRequests, PostSendsBodyBytesBeforeBodyText) {
   fake.on("/post", page("done"));
   WebRequest request;
   request.url = "http://crm.taobao.com/post";
@@ -103,7 +103,7 @@ TEST_F(WebRequestTest, PostSendsBodyBytesBeforeBodyText) {
   EXPECT_EQ(sent[2].body, "");
 }
 
-TEST_F(WebRequestTest, CallerCookiesBypassTheStoreAndAreMerged) {
+TEST_F(WebRequests, CallerCookiesBypassTheStoreAndAreMerged) {
   add(".taobao.com", "cna", "xyz");
   fake.on("/c", page("ok", {{"Set-Cookie", "b=3; Path=/"}, {"Set-Cookie", "c=4; HttpOnly"}}));
   WebRequest request;
@@ -118,7 +118,7 @@ TEST_F(WebRequestTest, CallerCookiesBypassTheStoreAndAreMerged) {
   EXPECT_EQ(store_cookie_text("crm.taobao.com", true), "cna=xyz");
 }
 
-TEST_F(WebRequestTest, EmptyCallerCookiesSendNoCookieLine) {
+TEST_F(WebRequests, EmptyCallerCookiesSendNoCookieLine) {
   add(".taobao.com", "cna", "xyz");
   fake.on("/c", page("ok"));
   WebRequest request;
@@ -128,7 +128,7 @@ TEST_F(WebRequestTest, EmptyCallerCookiesSendNoCookieLine) {
   EXPECT_EQ(only_request().header_count("Cookie"), 0);
 }
 
-TEST_F(WebRequestTest, SetCookieLinesGiveNewCookiesAndReachTheStore) {
+TEST_F(WebRequests, SetCookieLinesGiveNewCookiesAndReachTheStore) {
   fake.on("/s", page("ok", {{"Set-Cookie", "a=1; Path=/"},
                             {"Set-Cookie", "b=2; Domain=.taobao.com; Path=/; HttpOnly"}}));
   WebRequest request;
@@ -141,7 +141,7 @@ TEST_F(WebRequestTest, SetCookieLinesGiveNewCookiesAndReachTheStore) {
   EXPECT_EQ(store_cookie_text("crm.taobao.com", false), "a=1");
 }
 
-TEST_F(WebRequestTest, NoSetCookieGivesEmptyNewCookiesAndTheBlockAsLocation) {
+TEST_F(WebRequests, NoSetCookieGivesEmptyNewCookiesAndTheBlockAsLocation) {
   fake.on("/n", page("ok"));
   WebRequest request;
   request.url = "http://crm.taobao.com/n";
@@ -152,7 +152,7 @@ TEST_F(WebRequestTest, NoSetCookieGivesEmptyNewCookiesAndTheBlockAsLocation) {
   EXPECT_EQ(request.location, request.response_headers);
 }
 
-TEST_F(WebRequestTest, RedirectIsFollowedUnlessForbidden) {
+TEST_F(WebRequests, RedirectIsFollowedUnlessForbidden) {
   fake.on("/old", page("moved", {{"Location", "http://crm.taobao.com/new"}}, 302));
   fake.on("/new", page("new"));
 
@@ -168,7 +168,7 @@ TEST_F(WebRequestTest, RedirectIsFollowedUnlessForbidden) {
   EXPECT_EQ(stopped.location, "http://crm.taobao.com/new");
 }
 
-TEST_F(WebRequestTest, LocationIsNotClearedOnEntry) {
+TEST_F(WebRequests, LocationIsNotClearedOnEntry) {
   fake.on("/n", page("ok"));
   WebRequest request;
   request.url = "http://crm.taobao.com/n";
@@ -177,7 +177,7 @@ TEST_F(WebRequestTest, LocationIsNotClearedOnEntry) {
   EXPECT_EQ(request.location, "kept");
 }
 
-TEST_F(WebRequestTest, ProxyCarriesPlainHttpRequests) {
+TEST_F(WebRequests, ProxyCarriesPlainHttpRequests) {
   set_host_map({});
   fake.on("http://crm.taobao.com/x", page("via proxy"));
   WebRequest request;
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         CharsetCase{"binary_body", "\xFF\xFF", {}, "\uFFFD\uFFFD"}),
     [](const testing::TestParamInfo<CharsetCase>& info) { return std::string(info.param.name); });
 
-TEST_F(WebRequestTest, AbortFromAnotherThreadEndsTheRequestAtOnce) {
+TEST_F(WebRequests, AbortFromAnotherThreadEndsTheRequestAtOnce) {
   set_timeouts({2, 600});  // only the abort can end this request
   test::ScriptedResponse stalled = page(std::string(1000, 'x'));
   stalled.behaviour = test::Behaviour::Stall;
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "0123456789"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
-TEST_F(WebRequestTest, UnreachableHostGivesEmptyResult) {
+TEST_F(WebRequests, UnreachableHostGivesEmptyResult) {
   set_host_map({{"crm.taobao.com", "127.0.0.1:1"}});
   WebRequest request;
   request.url = "http://crm.taobao.com/x";
@@ -289,7 +289,7 @@ TEST_F(WebRequestTest, UnreachableHostGivesEmptyResult) {
   EXPECT_EQ(request.new_cookies, "");
 }
 
-TEST_F(WebRequestTest, OversizedHeaderBlocksPassWhole) {
+TEST_F(WebRequests, OversizedHeaderBlocksPassWhole) {
   test::HeaderList headers;
   for (int i = 0; i < 60; ++i) {
     headers.emplace_back("Set-Cookie",

@@ -10,28 +10,29 @@
 #include <thread>
 
 #include "run_test_support.h"
+#include "support/temp_folder.h"
 
 namespace qv::run {
 namespace {
 
 using test::MessageRecorder;
+using test::TempFolder;
 using testing_support::make_empty_store;
 using testing_support::shown;
-using testing_support::TempDir;
 
 const std::string kMissingStore = "数据库缺失|导入去重复数据库缺失！将影响导入去重复功能！";
 const std::string kNotFound = "错误|数据库找不到，可能已缺失！";
 const std::string kConfirm = "警告|清空数据库将影响软件打标导入去重复功能！您确认要清空？？";
 const std::string kCleared = "成功|数据库已清空！";
 
-class StoreTest : public testing::Test {
+class Store : public testing::Test {
  protected:
   void SetUp() override { make_empty_store(dir.path()); }
-  TempDir dir;
+  TempFolder dir;
   MessageRecorder messages;
 };
 
-TEST_F(StoreTest, KeysAreExactBytesAndNeverEmpty) {
+TEST_F(Store, KeysAreExactBytesAndNeverEmpty) {
   DedupStore store(dir.path());
   ASSERT_TRUE(open_store(store));
   for (const std::string id : {"12", "abc", "a&b=c d", "买家１", "\xff\xfe"})
@@ -45,7 +46,7 @@ TEST_F(StoreTest, KeysAreExactBytesAndNeverEmpty) {
   EXPECT_TRUE(shown(messages).empty());
 }
 
-TEST_F(StoreTest, RecordsOutliveTheProgram) {
+TEST_F(Store, RecordsOutliveTheProgram) {
   {
     DedupStore store(dir.path());
     ASSERT_TRUE(open_store(store));
@@ -57,7 +58,7 @@ TEST_F(StoreTest, RecordsOutliveTheProgram) {
   EXPECT_TRUE(store_contains(store, "1"));
 }
 
-TEST_F(StoreTest, ClosedStoreNeitherFindsNorRemembers) {
+TEST_F(Store, ClosedStoreNeitherFindsNorRemembers) {
   DedupStore store(dir.path());
   ASSERT_TRUE(open_store(store));
   store_remember(store, "1");
@@ -77,7 +78,7 @@ struct BadStoreCase {
 class BadStore : public testing::TestWithParam<BadStoreCase> {};
 
 TEST_P(BadStore, ShowsTheMissingStoreMessageOnce) {
-  TempDir dir;
+  TempFolder dir;
   MessageRecorder messages;
   GetParam().make(dir.file("data.edb"));
   DedupStore store(dir.path());
@@ -111,14 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadStoreCase>& info) { return std::string(info.param.name); });
 
 TEST(StoreFile, MissingFileIsNotCreated) {
-  TempDir dir;
+  TempFolder dir;
   MessageRecorder messages;
   DedupStore store(dir.path());
   open_store(store);
   EXPECT_FALSE(std::filesystem::exists(dir.file("data.edb")));
 }
 
-TEST_F(StoreTest, ClearAnsweredCancelKeepsEveryRecord) {
+TEST_F(Store, ClearAnsweredCancelKeepsEveryRecord) {
   DedupStore store(dir.path());
   ASSERT_TRUE(open_store(store));
   store_remember(store, "1");
@@ -130,7 +131,7 @@ TEST_F(StoreTest, ClearAnsweredCancelKeepsEveryRecord) {
   EXPECT_TRUE(store_contains(store, "1"));
 }
 
-TEST_F(StoreTest, ClearAnsweredOkEmptiesTheTable) {
+TEST_F(Store, ClearAnsweredOkEmptiesTheTable) {
   DedupStore store(dir.path());
   ASSERT_TRUE(open_store(store));
   store_remember(store, "1");
@@ -142,7 +143,7 @@ TEST_F(StoreTest, ClearAnsweredOkEmptiesTheTable) {
 }
 
 TEST(StoreClear, MissingFileIsReportedThenConfirmed) {
-  TempDir dir;
+  TempFolder dir;
   MessageRecorder messages;
   DedupStore store(dir.path());
   clear_store(store);
@@ -150,7 +151,7 @@ TEST(StoreClear, MissingFileIsReportedThenConfirmed) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("data.edb")));
 }
 
-TEST_F(StoreTest, ClearingWhileAnotherThreadUsesTheStoreIsSafe) {
+TEST_F(Store, ClearingWhileAnotherThreadUsesTheStoreIsSafe) {
   DedupStore store(dir.path());
   ASSERT_TRUE(open_store(store));
   std::atomic<bool> done{false};
@@ -171,7 +172,7 @@ TEST_F(StoreTest, ClearingWhileAnotherThreadUsesTheStoreIsSafe) {
 
 // A process killed in the middle of its writes leaves a store that opens and holds every ID
 // whose store_remember had returned.
-TEST_F(StoreTest, KilledWriterLosesNoRememberedId) {
+TEST_F(Store, KilledWriterLosesNoRememberedId) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   const pid_t child = fork();
@@ -212,7 +213,7 @@ TEST_F(StoreTest, KilledWriterLosesNoRememberedId) {
 }
 
 TEST(StoreBuildStep, MakesAnEmptyStoreAndKeepsAnExistingOne) {
-  TempDir dir;
+  TempFolder dir;
   MessageRecorder messages;
   const std::string command = std::string(QV_MAKE_STORE) + " " + dir.file("data.edb");
   ASSERT_EQ(std::system(command.c_str()), 0);

@@ -6,16 +6,17 @@
 #include <fstream>
 #include <thread>
 
-#include "fake_crm.h"
 #include "net/cookie_store.h"
 #include "run_test_support.h"
+#include "support/fake_crm.h"
+#include "support/temp_folder.h"
 
 namespace qv::run {
 namespace {
 
-using testing_support::FakeCrm;
+using test::FakeCrm;
+using test::TempFolder;
 using testing_support::shown;
-using testing_support::TempDir;
 using Lines = std::vector<std::string>;
 
 const std::string kMemberUpdate = "/wangwang/updateMemberInfo.do?buyerId=";
@@ -24,15 +25,15 @@ const std::string kTagAssign =
     "&buyerId=";
 
 // Runs in a temp folder of its own: init.init is written to the current folder.
-class MemberAddTest : public testing::Test {
+class MemberAdd : public testing::Test {
  protected:
-  MemberAddTest() {
+  MemberAdd() {
     previous_folder_ = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     state.session_token.set("tok1");
     state.selected_tag_id.set("7");
   }
-  ~MemberAddTest() override { std::filesystem::current_path(previous_folder_); }
+  ~MemberAdd() override { std::filesystem::current_path(previous_folder_); }
 
   RunContext context() {
     return {[this](const std::string& line) { log.push_back(line); }, cancel};
@@ -42,7 +43,7 @@ class MemberAddTest : public testing::Test {
     return std::string(std::istreambuf_iterator<char>(file), {});
   }
 
-  TempDir dir;
+  TempFolder dir;
   FakeCrm crm;
   test::MessageRecorder messages;
   SessionState state;
@@ -53,7 +54,7 @@ class MemberAddTest : public testing::Test {
   std::filesystem::path previous_folder_;
 };
 
-TEST_F(MemberAddTest, AddsAndTagsWithTheExactRequests) {
+TEST_F(MemberAdd, AddsAndTagsWithTheExactRequests) {
   EXPECT_TRUE(member_add(state, context(), "123"));
   EXPECT_TRUE(member_add(state, context(), "124"));
   EXPECT_EQ(
@@ -68,7 +69,7 @@ TEST_F(MemberAddTest, AddsAndTagsWithTheExactRequests) {
   EXPECT_EQ(state.request_failures, 0);
 }
 
-TEST_F(MemberAddTest, ValuesCannotAddQueryParameters) {
+TEST_F(MemberAdd, ValuesCannotAddQueryParameters) {
   state.session_token.set("t&k=1");
   state.selected_tag_id.set("7&x=1");
   EXPECT_TRUE(member_add(state, context(), "1&x=2 三"));
@@ -86,7 +87,7 @@ struct AnswerCase {
   bool added;
 };
 
-class MemberAnswer : public MemberAddTest, public testing::WithParamInterface<AnswerCase> {};
+class MemberAnswer : public MemberAdd, public testing::WithParamInterface<AnswerCase> {};
 
 // Only the text "code":1 counts as success, wherever it stands in the answer.
 TEST_P(MemberAnswer, IsJudgedByItsSuccessText) {
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"huge_success", std::string(4 << 20, 'x') + "\"code\":1", true}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
-TEST_F(MemberAddTest, RefusedTagCountsAndKeepsTheCountFile) {
+TEST_F(MemberAdd, RefusedTagCountsAndKeepsTheCountFile) {
   crm.refuse_tag("9");
   EXPECT_FALSE(member_add(state, context(), "9"));
   EXPECT_EQ(log, (Lines{"会员添加OK！\r\n", "标签设置失败！\r\n"}));
@@ -121,7 +122,7 @@ TEST_F(MemberAddTest, RefusedTagCountsAndKeepsTheCountFile) {
   EXPECT_EQ(count_file(), "1");
 }
 
-TEST_F(MemberAddTest, EmptyTokenIsFetchedFirst) {
+TEST_F(MemberAdd, EmptyTokenIsFetchedFirst) {
   state.session_token.set("");
   net::add_cookie({"crm.taobao.com", "/", "_tb_token_", "fresh", false, false, 0});
   EXPECT_TRUE(member_add(state, context(), "1"));
@@ -131,7 +132,7 @@ TEST_F(MemberAddTest, EmptyTokenIsFetchedFirst) {
             kMemberUpdate + "1&_tb_token_=fresh&_input_charset=UTF-8&name=t1&callBack=jsonp43");
 }
 
-TEST_F(MemberAddTest, NameCardIsQueriedWithTheNicknamesGbkBytes) {
+TEST_F(MemberAdd, NameCardIsQueriedWithTheNicknamesGbkBytes) {
   crm.set_name_card("张三", "<html>\n<div class=\"card\" DATA-BUYERID=\"4242\">\n</html>");
   EXPECT_EQ(resolve_buyer_id(context(), "张三"), "4242");
   EXPECT_EQ(resolve_buyer_id(context(), "李四"), "");
@@ -142,7 +143,7 @@ TEST_F(MemberAddTest, NameCardIsQueriedWithTheNicknamesGbkBytes) {
   EXPECT_EQ(state.request_failures, 0);
 }
 
-TEST_F(MemberAddTest, AbortedRequestIsNeitherRefusalNorSuccess) {
+TEST_F(MemberAdd, AbortedRequestIsNeitherRefusalNorSuccess) {
   crm.hang_member("8");
   state.request_failures = 2;
   std::thread stopper([&] {

@@ -10,16 +10,18 @@
 
 #include "fake_run_view.h"
 #include "run_test_support.h"
+#include "support/log_recorder.h"
+#include "support/temp_folder.h"
 
 namespace qv::run {
 namespace {
 
+using test::LogRecorder;
 using test::MessageRecorder;
+using test::TempFolder;
 using testing_support::FakeRunView;
-using testing_support::LogRecorder;
 using testing_support::make_empty_store;
 using testing_support::shown;
-using testing_support::TempDir;
 
 using Lines = std::vector<std::string>;
 
@@ -80,9 +82,9 @@ std::vector<buyers::BuyerRow> rows_with_ids(int count, int first = 1) {
   return rows;
 }
 
-class RunTest : public testing::Test {
+class TaggingRun : public testing::Test {
  protected:
-  RunTest() {
+  TaggingRun() {
     make_empty_store(dir.path());
     state.session_token.set("tok");
     state.selected_tag_id.set("7");
@@ -96,7 +98,7 @@ class RunTest : public testing::Test {
     EXPECT_FALSE(runs.running());
   }
 
-  TempDir dir;
+  TempFolder dir;
   MessageRecorder messages;
   LogRecorder log;
   SessionState state;
@@ -105,7 +107,7 @@ class RunTest : public testing::Test {
   FakeRequests fake{state};
 };
 
-TEST_F(RunTest, AddsEveryBuyerOnceAcrossRuns) {
+TEST_F(TaggingRun, AddsEveryBuyerOnceAcrossRuns) {
   FakeRunView first(rows_with_ids(3));
   run_to_end(first);
   EXPECT_EQ(first.results(), Lines(3, "添加成功"));
@@ -128,7 +130,7 @@ TEST_F(RunTest, AddsEveryBuyerOnceAcrossRuns) {
   EXPECT_TRUE(shown(messages).empty());
 }
 
-TEST_F(RunTest, NicknameOnlyRowsAreKeyedByTheirResolvedId) {
+TEST_F(TaggingRun, NicknameOnlyRowsAreKeyedByTheirResolvedId) {
   fake.ids_by_nick = {{"张三", "100"}, {"李四", "1"}};
   ASSERT_TRUE(open_store(store));
   store_remember(store, "1");
@@ -146,7 +148,7 @@ TEST_F(RunTest, NicknameOnlyRowsAreKeyedByTheirResolvedId) {
   EXPECT_FALSE(store_contains(store, ""));
 }
 
-TEST_F(RunTest, BuyerNotTaggedIsNotRememberedAndIsRetried) {
+TEST_F(TaggingRun, BuyerNotTaggedIsNotRememberedAndIsRetried) {
   fake.untaggable = {"2"};
   FakeRunView first(rows_with_ids(2));
   run_to_end(first);
@@ -161,7 +163,7 @@ TEST_F(RunTest, BuyerNotTaggedIsNotRememberedAndIsRetried) {
   EXPECT_EQ(fake.take_calls(), (Lines{"add:2"}));
 }
 
-TEST_F(RunTest, RowsWithAResultGetNoRequest) {
+TEST_F(TaggingRun, RowsWithAResultGetNoRequest) {
   FakeRunView view({{"1", "a", "1", "添加失败"}, {"2", "b", "2", "添加成功"}, {"3", "c", "3", ""}});
   run_to_end(view);
   EXPECT_EQ(fake.take_calls(), (Lines{"add:3"}));
@@ -169,7 +171,7 @@ TEST_F(RunTest, RowsWithAResultGetNoRequest) {
   EXPECT_EQ(log.lines().at(1), "正在添加3会员:c\r\n");
 }
 
-TEST_F(RunTest, TenConsecutiveRefusalsStopTheRun) {
+TEST_F(TaggingRun, TenConsecutiveRefusalsStopTheRun) {
   fake.refuse_all = true;
   FakeRunView view(rows_with_ids(13));
   run_to_end(view);
@@ -183,7 +185,7 @@ TEST_F(RunTest, TenConsecutiveRefusalsStopTheRun) {
   EXPECT_FALSE(store_is_open(store));
 }
 
-TEST_F(RunTest, RefusalsWithSuccessesBetweenDoNotStopTheRun) {
+TEST_F(TaggingRun, RefusalsWithSuccessesBetweenDoNotStopTheRun) {
   for (int i = 1; i <= 19; ++i)
     if (i != 10) fake.refused.insert(std::to_string(i));
   FakeRunView view(rows_with_ids(19));
@@ -193,7 +195,7 @@ TEST_F(RunTest, RefusalsWithSuccessesBetweenDoNotStopTheRun) {
   EXPECT_EQ(state.request_failures, 9);
 }
 
-TEST_F(RunTest, FailureLimitCarriesOverFromTheLastRun) {
+TEST_F(TaggingRun, FailureLimitCarriesOverFromTheLastRun) {
   state.request_failures = 7;
   fake.refuse_all = true;
   FakeRunView view(rows_with_ids(5));
@@ -202,7 +204,7 @@ TEST_F(RunTest, FailureLimitCarriesOverFromTheLastRun) {
   EXPECT_EQ(shown(messages), Lines{kLimitMessage});
 }
 
-TEST_F(RunTest, StopAbortsTheRequestInFlightAndWritesNothingMore) {
+TEST_F(TaggingRun, StopAbortsTheRequestInFlightAndWritesNothingMore) {
   std::promise<void> second_request_sent;
   fake.on_add = [&](const RunContext& context, const std::string& id) {
     if (id != "2") return;
@@ -231,7 +233,7 @@ TEST_F(RunTest, StopAbortsTheRequestInFlightAndWritesNothingMore) {
   EXPECT_FALSE(store_contains(store, "2"));
 }
 
-TEST_F(RunTest, ClearingTheStoreDuringARunLetsTheRunGoOnWithoutIt) {
+TEST_F(TaggingRun, ClearingTheStoreDuringARunLetsTheRunGoOnWithoutIt) {
   fake.on_add = [&](const RunContext&, const std::string& id) {
     if (id == "2") clear_store(store);
   };
@@ -243,7 +245,7 @@ TEST_F(RunTest, ClearingTheStoreDuringARunLetsTheRunGoOnWithoutIt) {
   EXPECT_FALSE(store_contains(store, "3"));
 }
 
-TEST_F(RunTest, MissingStoreIsReportedOnceAndTheRunGoesOn) {
+TEST_F(TaggingRun, MissingStoreIsReportedOnceAndTheRunGoesOn) {
   std::filesystem::remove(dir.file("data.edb"));
   FakeRunView view(rows_with_ids(2));
   run_to_end(view);
@@ -251,7 +253,7 @@ TEST_F(RunTest, MissingStoreIsReportedOnceAndTheRunGoesOn) {
   EXPECT_EQ(shown(messages), Lines{"数据库缺失|导入去重复数据库缺失！将影响导入去重复功能！"});
 }
 
-TEST_F(RunTest, RowsThatVanishDuringTheRunArePassedOver) {
+TEST_F(TaggingRun, RowsThatVanishDuringTheRunArePassedOver) {
   FakeRunView view(rows_with_ids(3));
   fake.on_add = [&](const RunContext&, const std::string&) { view.clear_rows(); };
   run_to_end(view);
@@ -267,7 +269,7 @@ struct StartCheckCase {
   std::string message;
 };
 
-class StartChecks : public RunTest, public testing::WithParamInterface<StartCheckCase> {};
+class StartChecks : public TaggingRun, public testing::WithParamInterface<StartCheckCase> {};
 
 TEST_P(StartChecks, RefuseToStart) {
   const StartCheckCase& c = GetParam();
@@ -294,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
-TEST_F(RunTest, StopNeedsNoTokenAndNoImportStartsDuringARun) {
+TEST_F(TaggingRun, StopNeedsNoTokenAndNoImportStartsDuringARun) {
   std::promise<void> request_sent;
   fake.on_add = [&](const RunContext& context, const std::string&) {
     request_sent.set_value();
@@ -314,7 +316,7 @@ TEST_F(RunTest, StopNeedsNoTokenAndNoImportStartsDuringARun) {
 
 // With an application object the worker's calls wait for the UI thread; closing the window must
 // not hang on a worker that waits there.
-TEST_F(RunTest, ShutdownDoesNotWaitForTheUiThread) {
+TEST_F(TaggingRun, ShutdownDoesNotWaitForTheUiThread) {
   int argc = 1;
   char name[] = "run_tests";
   char* argv[] = {name, nullptr};

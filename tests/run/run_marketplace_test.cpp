@@ -4,22 +4,24 @@
 #include <thread>
 
 #include "buyers/buyer_file.h"
-#include "fake_crm.h"
 #include "fake_run_view.h"
 #include "net/cookie_store.h"
 #include "run/member_add.h"
 #include "run/run_controller.h"
 #include "run_test_support.h"
+#include "support/fake_crm.h"
+#include "support/log_recorder.h"
+#include "support/temp_folder.h"
 
 namespace qv::run {
 namespace {
 
-using testing_support::FakeCrm;
+using test::FakeCrm;
+using test::LogRecorder;
+using test::TempFolder;
 using testing_support::FakeRunView;
-using testing_support::LogRecorder;
 using testing_support::make_empty_store;
 using testing_support::shown;
-using testing_support::TempDir;
 using Lines = std::vector<std::string>;
 
 const std::string kAlready = "已是会员，跳过添加！";
@@ -59,7 +61,7 @@ class MarketplaceRun : public testing::Test {
     state.worker_thread.join();
   }
 
-  TempDir dir;
+  TempFolder dir;
   FakeCrm crm;
   test::MessageRecorder messages;
   LogRecorder log;

@@ -14,12 +14,12 @@
 #include <QWebEngineView>
 #include <atomic>
 
-#include "core/run_log.h"
 #include "core/session_state.h"
 #include "net/cookie_store.h"
 #include "net/host_map.h"
 #include "shop/shop_login_window.h"
 #include "support/fake_marketplace.h"
+#include "support/log_recorder.h"
 #include "support/message_recorder.h"
 
 namespace qv::shop {
@@ -44,16 +44,14 @@ ScriptedResponse page(std::string body) {
   return response;
 }
 
-class ShopSessionTest : public testing::Test {
+class ShopLogin : public testing::Test {
  protected:
-  ShopSessionTest() {
+  ShopLogin() {
     net::remove_all_cookies();
     fake().clear_requests();
     net::set_host_map(fake().host_map());
     start.setEnabled(false);
-    previous_log = set_run_log_sink([this](const std::string& line) { log += line; });
   }
-  ~ShopSessionTest() override { set_run_log_sink(previous_log); }
 
   static test::FakeMarketplace& fake() { return shop_fake(); }
 
@@ -74,12 +72,11 @@ class ShopSessionTest : public testing::Test {
   QComboBox tags;
   ShopSession session{state, shop_label, start, tags, nullptr};
   test::MessageRecorder messages;
-  std::string log;
-  RunLogSink previous_log;
+  test::LogRecorder log;
   std::atomic<int> token_serial{0};
 };
 
-TEST_F(ShopSessionTest, BrowserLoginIsRecognisedByThePollAndLoadsTheTags) {
+TEST_F(ShopLogin, BrowserLoginIsRecognisedByThePollAndLoadsTheTags) {
   serve_tag_page("<span class=\"username\">测试小店😀</span>" + std::string(kTags), "<form>");
   ScriptedResponse login = page("<p>welcome</p>");
   login.headers.push_back({"Set-Cookie", "cookie2=secret; Domain=.taobao.com; Path=/; HttpOnly"});
@@ -114,7 +111,7 @@ TEST_F(ShopSessionTest, BrowserLoginIsRecognisedByThePollAndLoadsTheTags) {
   EXPECT_EQ(state.tag_ids, (std::vector<std::string>{"101", "102"}));
   EXPECT_EQ(state.selected_tag_id.get(), "101");
   EXPECT_EQ(state.session_token.get().substr(0, 3), "tok");
-  EXPECT_EQ(log, "获取标签完毕！\r\n");
+  EXPECT_EQ(log.text(), "获取标签完毕！\r\n");
 
   // Choosing the second tag records its id and fetches a new token.
   std::string first_token = state.session_token.get();
@@ -133,7 +130,7 @@ TEST_F(ShopSessionTest, BrowserLoginIsRecognisedByThePollAndLoadsTheTags) {
   EXPECT_FALSE(window->polling());
 }
 
-TEST_F(ShopSessionTest, NoLoginLeavesTheLabelBlankAndShowsNothing) {
+TEST_F(ShopLogin, NoLoginLeavesTheLabelBlankAndShowsNothing) {
   serve_tag_page("<span class=\"username\">测试小店</span>", "<form>please log in</form>");
   QSignalSpy finished(&session, &ShopSession::check_finished);
   session.check_shop();
@@ -143,7 +140,7 @@ TEST_F(ShopSessionTest, NoLoginLeavesTheLabelBlankAndShowsNothing) {
   EXPECT_TRUE(messages.shown().empty());
 }
 
-TEST_F(ShopSessionTest, ResponseCookiesReachTheBrowserAndBrowserCookiesTheRequests) {
+TEST_F(ShopLogin, ResponseCookiesReachTheBrowserAndBrowserCookiesTheRequests) {
   session.open_shop_login();
   auto* browser = session.login_window()->findChild<QWebEngineView*>();
   QWebEngineCookieStore* browser_cookies = browser->page()->profile()->cookieStore();
@@ -176,7 +173,7 @@ TEST_F(ShopSessionTest, ResponseCookiesReachTheBrowserAndBrowserCookiesTheReques
       10000);
 }
 
-TEST_F(ShopSessionTest, RefreshWithoutTagsKeepsTheEarlierListAndStillTakesTheToken) {
+TEST_F(ShopLogin, RefreshWithoutTagsKeepsTheEarlierListAndStillTakesTheToken) {
   // Before any list: the token is taken and the chosen tag stays as it was.
   state.selected_tag_id.set("old");
   fake().on("/label/label_list.htm", page("no tags _tb_token_=first\""));
@@ -203,7 +200,7 @@ TEST_F(ShopSessionTest, RefreshWithoutTagsKeepsTheEarlierListAndStillTakesTheTok
   EXPECT_EQ(state.tag_ids, (std::vector<std::string>{"101", "102"}));
   EXPECT_EQ(state.selected_tag_id.get(), "102");
   EXPECT_EQ(state.session_token.get(), "third");
-  EXPECT_EQ(log, "获取标签完毕！\r\n");
+  EXPECT_EQ(log.text(), "获取标签完毕！\r\n");
 }
 
 }  // namespace

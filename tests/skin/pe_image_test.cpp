@@ -88,28 +88,28 @@ TEST_P(MalformedImage, GivesNoneAndLeavesNothingMapped) {
 constexpr std::size_t kSections = 0x58 + 240;  // section table of a PE32+ image
 
 INSTANTIATE_TEST_SUITE_P(
-    Loader, MalformedImage,
+    Cases, MalformedImage,
     testing::Values(
-        MalformedCase{"Empty", [](std::string& i) { i.clear(); }},
-        MalformedCase{"NoMz", [](std::string& i) { i[0] = 'X'; }},
-        MalformedCase{"NoPe", [](std::string& i) { i[0x41] = 'X'; }},
-        MalformedCase{"PeWithoutZeroBytes", [](std::string& i) { i[0x42] = 1; }},
-        MalformedCase{"HeaderOffsetBeyondEnd",
+        MalformedCase{"empty", [](std::string& i) { i.clear(); }},
+        MalformedCase{"no_mz", [](std::string& i) { i[0] = 'X'; }},
+        MalformedCase{"no_pe", [](std::string& i) { i[0x41] = 'X'; }},
+        MalformedCase{"pe_without_zero_bytes", [](std::string& i) { i[0x42] = 1; }},
+        MalformedCase{"header_offset_beyond_end",
                       [](std::string& i) { patch<std::uint32_t>(i, 0x3c, 0xfffffff0); }},
-        MalformedCase{"TruncatedHeaders", [](std::string& i) { i.resize(0x80); }},
-        MalformedCase{"UnknownOptionalHeader",
+        MalformedCase{"truncated_headers", [](std::string& i) { i.resize(0x80); }},
+        MalformedCase{"unknown_optional_header",
                       [](std::string& i) { patch<std::uint16_t>(i, 0x58, 0x107); }},
-        MalformedCase{"HeadersLargerThanFile",
+        MalformedCase{"headers_larger_than_file",
                       [](std::string& i) { patch<std::uint32_t>(i, 0x58 + 60, 0x3000); }},
-        MalformedCase{"HugeImageSize",
+        MalformedCase{"huge_image_size",
                       [](std::string& i) { patch<std::uint32_t>(i, 0x58 + 56, 0xfffff000); }},
-        MalformedCase{"SectionDataBeyondFile",
+        MalformedCase{"section_data_beyond_file",
                       [](std::string& i) { patch<std::uint32_t>(i, kSections + 20, 0x7ffffff0); }},
-        MalformedCase{"SectionBeyondImage",
+        MalformedCase{"section_beyond_image",
                       [](std::string& i) { patch<std::uint32_t>(i, kSections + 12, 0x7fff0000); }},
-        MalformedCase{"TooManySections",
+        MalformedCase{"too_many_sections",
                       [](std::string& i) { patch<std::uint16_t>(i, 0x46, 0xffff); }},
-        MalformedCase{"DirectoryBeyondImage",
+        MalformedCase{"directory_beyond_image",
                       [](std::string& i) { patch<std::uint32_t>(i, 0x58 + 112, 0x7ffffff0); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -167,9 +167,9 @@ TEST_P(ForcedRelocation, FixesEverySite) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Loader, ForcedRelocation,
-                         testing::Values(RelocationCase{"HighLow", false},
-                                         RelocationCase{"Dir64", true}),
+INSTANTIATE_TEST_SUITE_P(Cases, ForcedRelocation,
+                         testing::Values(RelocationCase{"high_low", false},
+                                         RelocationCase{"dir64", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- imports -------------------------------------------------------------------------------
@@ -224,19 +224,19 @@ TEST_P(Imports, FillSlotsOrFailTheLoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Loader, Imports,
+    Cases, Imports,
     testing::Values(
-        ImportCase{"ByName64", true, {"host.dll", {{"first"}, {"second"}}}, {kFirst, kSecond}},
-        ImportCase{"ByOrdinal64", true, {"host.dll", {{"", 7}}}, {kSecond}},
-        ImportCase{"ByName32", false, {"host.dll", {{"second"}, {"first"}}}, {kSecond, kFirst}},
-        ImportCase{"ByOrdinal32", false, {"host.dll", {{"", 7}, {"first"}}}, {kSecond, kFirst}},
-        ImportCase{"ModuleNameInAnyCase", true, {"HOST.Dll", {{"first"}}}, {kFirst}},
-        ImportCase{"WithoutLookupTable", true, {"host.dll", {{"second"}}, false}, {kSecond}},
-        ImportCase{"UnknownModule", true, {"missing.dll", {{"first"}}}, {}},
-        ImportCase{"UnknownName", true, {"host.dll", {{"first"}, {"third"}}}, {}},
-        ImportCase{"FunctionNameInOtherCase", true, {"host.dll", {{"First"}}}, {}},
-        ImportCase{"UnknownOrdinal", false, {"host.dll", {{"", 8}}}, {}},
-        ImportCase{"AddressTooWideFor32Bits", false, {"host.dll", {{"high"}}}, {}}),
+        ImportCase{"by_name64", true, {"host.dll", {{"first"}, {"second"}}}, {kFirst, kSecond}},
+        ImportCase{"by_ordinal64", true, {"host.dll", {{"", 7}}}, {kSecond}},
+        ImportCase{"by_name32", false, {"host.dll", {{"second"}, {"first"}}}, {kSecond, kFirst}},
+        ImportCase{"by_ordinal32", false, {"host.dll", {{"", 7}, {"first"}}}, {kSecond, kFirst}},
+        ImportCase{"module_name_in_any_case", true, {"HOST.Dll", {{"first"}}}, {kFirst}},
+        ImportCase{"without_lookup_table", true, {"host.dll", {{"second"}}, false}, {kSecond}},
+        ImportCase{"unknown_module", true, {"missing.dll", {{"first"}}}, {}},
+        ImportCase{"unknown_name", true, {"host.dll", {{"first"}, {"third"}}}, {}},
+        ImportCase{"function_name_in_other_case", true, {"host.dll", {{"First"}}}, {}},
+        ImportCase{"unknown_ordinal", false, {"host.dll", {{"", 8}}}, {}},
+        ImportCase{"address_too_wide_for_32_bits", false, {"host.dll", {{"high"}}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- section protections -------------------------------------------------------------------
@@ -258,17 +258,17 @@ TEST_P(Protection, FollowsTheTable) {
   EXPECT_EQ(permissions_at(image->code_base), "rw-p") << "headers keep their access";
 }
 
-INSTANTIATE_TEST_SUITE_P(Loader, Protection,
-                         testing::Values(ProtectionCase{"NoAccess", 0x00000040, "---p"},
-                                         ProtectionCase{"WriteCopy", 0x80000040, "rw-p"},
-                                         ProtectionCase{"ReadOnly", 0x40000040, "r--p"},
-                                         ProtectionCase{"ReadWrite", 0xC0000040, "rw-p"},
-                                         ProtectionCase{"Execute", 0x20000020, "--xp"},
-                                         ProtectionCase{"ExecuteWriteCopy", 0xA0000020, "rwxp"},
-                                         ProtectionCase{"ExecuteRead", 0x60000020, "r-xp"},
-                                         ProtectionCase{"ExecuteReadWrite", 0xE0000020, "rwxp"},
-                                         ProtectionCase{"NotCached", 0x44000040, "r--p"},
-                                         ProtectionCase{"Discardable", 0x42000040, "---p"}),
+INSTANTIATE_TEST_SUITE_P(Cases, Protection,
+                         testing::Values(ProtectionCase{"no_access", 0x00000040, "---p"},
+                                         ProtectionCase{"write_copy", 0x80000040, "rw-p"},
+                                         ProtectionCase{"read_only", 0x40000040, "r--p"},
+                                         ProtectionCase{"read_write", 0xC0000040, "rw-p"},
+                                         ProtectionCase{"execute", 0x20000020, "--xp"},
+                                         ProtectionCase{"execute_write_copy", 0xA0000020, "rwxp"},
+                                         ProtectionCase{"execute_read", 0x60000020, "r-xp"},
+                                         ProtectionCase{"execute_read_write", 0xE0000020, "rwxp"},
+                                         ProtectionCase{"not_cached", 0x44000040, "r--p"},
+                                         ProtectionCase{"discardable", 0x42000040, "---p"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- exports and entry point ---------------------------------------------------------------
@@ -318,11 +318,11 @@ TEST_P(EntryPoint, DecidesTheLoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Loader, EntryPoint,
-    testing::Values(EntryCase{"ReturnsOne", true, kCode, kReturnOne, true, true},
-                    EntryCase{"ReturnsZero", true, kCode, kReturnZero, false, false},
-                    EntryCase{"NotExecutable", true, kData, kReturnOne, false, false},
-                    EntryCase{"OtherMachineNotCalled", false, kCode, "\xCC\xCC", true, false}),
+    Cases, EntryPoint,
+    testing::Values(EntryCase{"returns_one", true, kCode, kReturnOne, true, true},
+                    EntryCase{"returns_zero", true, kCode, kReturnZero, false, false},
+                    EntryCase{"not_executable", true, kData, kReturnOne, false, false},
+                    EntryCase{"other_machine_not_called", false, kCode, "\xCC\xCC", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -153,7 +153,44 @@ SSL_CTX* make_tls_context() {
   return context;
 }
 
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string url_decoded(const std::string& text) {
+  std::string bytes;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '%' && at + 2 < text.size() && hex_digit(text[at + 1]) >= 0 &&
+        hex_digit(text[at + 2]) >= 0) {
+      bytes += static_cast<char>(hex_digit(text[at + 1]) * 16 + hex_digit(text[at + 2]));
+      at += 2;
+    } else {
+      bytes += text[at] == '+' ? ' ' : text[at];
+    }
+  }
+  return bytes;
+}
+
 }  // namespace
+
+std::string RecordedRequest::query(const std::string& name) const {
+  const std::size_t question = target.find('?');
+  if (question == std::string::npos) return {};
+  std::size_t start = question + 1;
+  while (start <= target.size()) {
+    std::size_t end = target.find('&', start);
+    if (end == std::string::npos) end = target.size();
+    const std::size_t equals = target.find('=', start);
+    if (equals < end && target.compare(start, equals - start, name) == 0) {
+      return url_decoded(target.substr(equals + 1, end - equals - 1));
+    }
+    start = end + 1;
+  }
+  return {};
+}
 
 std::string RecordedRequest::header(const std::string& name) const {
   for (const auto& [key, value] : headers) {

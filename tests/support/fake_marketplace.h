@@ -52,6 +52,8 @@ struct RecordedRequest {
   // The value of the first header of that name (any case); empty when there is none.
   std::string header(const std::string& name) const;
   int header_count(const std::string& name) const;
+  // The first query value of that name, percent-decoded ('+' a space); empty when there is none.
+  std::string query(const std::string& name) const;
 };
 
 enum class Behaviour {

@@ -33,7 +33,7 @@ std::string load_text(QWebEnginePage& page, const char* url) {
   return text.toStdString();
 }
 
-TEST(FakeMarketplaceBrowserTest, LoadsTheLoginHostOverHttpsAndOthersOverHttp) {
+TEST(FakeMarketplace, LoadsTheLoginHostOverHttpsAndOthersOverHttp) {
   ScriptedResponse form;
   form.headers = {{"Content-Type", "text/html; charset=utf-8"}};
   form.body = "<html><body>登录表单</body></html>";

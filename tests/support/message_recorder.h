@@ -8,7 +8,8 @@
 
 namespace qv::test {
 
-// Records every message box while it lives and answers from a queue (then with the first button).
+// Records every message box while it lives and answers from a queue; with the queue empty, a
+// question gets the question answer (Yes unless told) and any other box Ok.
 class MessageRecorder {
  public:
   MessageRecorder() {
@@ -16,7 +17,7 @@ class MessageRecorder {
       std::lock_guard<std::mutex> lock(mutex_);
       shown_.push_back(request);
       if (answers_.empty()) {
-        return request.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+        return request.buttons == MessageButtons::YesNo ? question_answer_ : MessageAnswer::Ok;
       }
       MessageAnswer answer = answers_.front();
       answers_.pop_front();
@@ -31,6 +32,10 @@ class MessageRecorder {
     std::lock_guard<std::mutex> lock(mutex_);
     answers_.push_back(answer);
   }
+  void answer_questions(MessageAnswer answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    question_answer_ = answer;
+  }
   std::vector<MessageRequest> shown() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return shown_;
@@ -40,6 +45,7 @@ class MessageRecorder {
   mutable std::mutex mutex_;
   std::vector<MessageRequest> shown_;
   std::deque<MessageAnswer> answers_;
+  MessageAnswer question_answer_ = MessageAnswer::Yes;
   MessageBoxHandler previous_;
 };
 

@@ -6,18 +6,16 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace httplib {
-class Server;
-}
+#include "support/fake_marketplace.h"
 
-namespace qv::run::testing_support {
+namespace qv::test {
 
-// The marketplace's CRM and name-card hosts on a loopback port, as the run meets them: a member
+// The marketplace's CRM and name-card hosts, as the run meets them, on a FakeMarketplace: a member
 // update answers JSONP with "code":1 or "code":0, a tag assignment a page that says 成功 or 失败,
-// a name card a page with data-buyerId. Construction points both hosts at it (net's host map).
+// a name card a page with data-buyerId. Construction points both hosts at it (net's host map);
+// destruction clears the host map.
 class FakeCrm {
  public:
   FakeCrm();
@@ -44,14 +42,14 @@ class FakeCrm {
   void wait_for_requests(std::size_t count);
 
  private:
-  std::string answer(const std::string& path, const std::string& buyer_id,
-                     const std::string& uid_param);
+  // Records the request and runs the arrival hook.
+  void arrive(const RecordedRequest& request);
+  ScriptedResponse member_update(const RecordedRequest& request);
+  ScriptedResponse tag_assignment(const RecordedRequest& request);
+  ScriptedResponse name_card(const RecordedRequest& request);
 
-  std::unique_ptr<httplib::Server> server_;
-  std::thread listener_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  bool closing_ = false;
+  std::condition_variable arrived_;
   std::map<std::string, std::string> name_cards_;  // GBK nick -> page
   std::set<std::string> refused_members_;
   std::set<std::string> refused_tags_;
@@ -62,6 +60,7 @@ class FakeCrm {
   bool member_answer_set_ = false;
   std::function<void(const std::string&)> arrival_hook_;
   std::vector<std::string> targets_;
+  FakeMarketplace server_;  // last: its workers stop before the state they use goes
 };
 
-}  // namespace qv::run::testing_support
+}  // namespace qv::test

@@ -12,7 +12,8 @@
 // host over HTTPS): a login form that sets the session cookies, the CRM tag page naming the shop,
 // the name cards of known buyers, member updates with a daily allowance and the tag assignments,
 // and the maker's version file and development log. It records who was added under which tag.
-namespace qv::e2e {
+// The end-to-end tests drive the program against it; fake_marketplace_server serves it alone.
+namespace qv::test {
 
 class FakeShop {
  public:
@@ -21,10 +22,13 @@ class FakeShop {
   static constexpr char kShopName[] = "测试旗舰店";
   static constexpr char kToken[] = "tok8d2f";
   static constexpr char kSecondTagId[] = "202";
+  // The account that the login form accepts; the form comes filled in with it.
+  static constexpr char kUser[] = "seller";
+  static constexpr char kPassword[] = "demo123";
 
   FakeShop();
 
-  test::FakeMarketplace& server() { return server_; }
+  FakeMarketplace& server() { return server_; }
 
   // Forgets every buyer, fault, record and login: a new day on a new marketplace.
   void reset();
@@ -42,13 +46,13 @@ class FakeShop {
   int member_update_count() const;
 
  private:
-  bool logged_in(const test::RecordedRequest& request) const;
-  test::ScriptedResponse tag_page(const test::RecordedRequest& request) const;
-  test::ScriptedResponse member_update(const test::RecordedRequest& request);
-  test::ScriptedResponse tag_assignment(const test::RecordedRequest& request);
-  test::ScriptedResponse name_card(const test::RecordedRequest& request) const;
+  bool logged_in(const RecordedRequest& request) const;
+  ScriptedResponse tag_page(const RecordedRequest& request) const;
+  ScriptedResponse member_update(const RecordedRequest& request);
+  ScriptedResponse tag_assignment(const RecordedRequest& request);
+  ScriptedResponse name_card(const RecordedRequest& request) const;
 
-  test::FakeMarketplace server_{test::Tls::On};
+  FakeMarketplace server_{Tls::On};
   mutable std::mutex mutex_;
   std::string session_secret_;  // the login cookie's value while the login is valid
   int session_serial_ = 0;
@@ -63,4 +67,4 @@ class FakeShop {
   int expire_after_ = -1;
 };
 
-}  // namespace qv::e2e
+}  // namespace qv::test

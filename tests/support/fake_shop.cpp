@@ -1,13 +1,9 @@
-#include "e2e/fake_shop.h"
+#include "support/fake_shop.h"
 
 #include "text/charset.h"
 
-namespace qv::e2e {
+namespace qv::test {
 namespace {
-
-using test::Behaviour;
-using test::RecordedRequest;
-using test::ScriptedResponse;
 
 ScriptedResponse html(std::string body) {
   ScriptedResponse response;
@@ -23,61 +19,34 @@ ScriptedResponse gbk_text(const std::string& text) {
   return response;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::string percent_decoded(const std::string& text) {
-  std::string bytes;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '%' && at + 2 < text.size() && hex_digit(text[at + 1]) >= 0 &&
-        hex_digit(text[at + 2]) >= 0) {
-      bytes += static_cast<char>(hex_digit(text[at + 1]) * 16 + hex_digit(text[at + 2]));
-      at += 2;
-    } else {
-      bytes += text[at];
-    }
-  }
-  return bytes;
-}
-
-// The query's values, as sent.
-std::map<std::string, std::string> query_of(const std::string& target) {
-  std::map<std::string, std::string> values;
-  std::size_t at = target.find('?');
-  if (at == std::string::npos) return values;
-  std::string query = target.substr(at + 1);
-  std::size_t start = 0;
-  while (start <= query.size()) {
-    std::size_t end = query.find('&', start);
-    if (end == std::string::npos) end = query.size();
-    std::string pair = query.substr(start, end - start);
-    std::size_t equals = pair.find('=');
-    if (equals != std::string::npos) values[pair.substr(0, equals)] = pair.substr(equals + 1);
-    start = end + 1;
-  }
-  return values;
+// The login form, filled in with the account that it accepts.
+ScriptedResponse login_form(const std::string& error) {
+  return html(std::string("<html><head><title>登录</title></head><body>") + error +
+              "<form id=\"login\" action=\"/member/do_login\" method=\"get\">"
+              "<p>账户名 <input name=\"user\" value=\"" +
+              FakeShop::kUser +
+              "\"></p>"
+              "<p>密码 <input name=\"password\" type=\"password\" value=\"" +
+              FakeShop::kPassword +
+              "\"></p>"
+              "<input type=\"submit\" id=\"go\" value=\"登录\"></form></body></html>");
 }
 
 }  // namespace
 
 FakeShop::FakeShop() {
-  server_.on("/member/login.jhtml", [](const RecordedRequest&) {
-    return html(
-        "<html><body><form id=\"login\" action=\"/member/do_login\" method=\"get\">"
-        "<input name=\"user\" value=\"seller\"><input type=\"submit\" id=\"go\"></form>"
-        "</body></html>");
-  });
-  server_.on("/member/do_login", [this](const RecordedRequest&) {
+  server_.on("/member/login.jhtml", [](const RecordedRequest&) { return login_form(""); });
+  server_.on("/member/do_login", [this](const RecordedRequest& request) {
+    if (request.query("user") != kUser || request.query("password") != kPassword) {
+      return login_form("<p id=\"error\">账户名或密码错误</p>");
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     session_secret_ = "s" + std::to_string(++session_serial_);
     ScriptedResponse response = html("<html><body>welcome back</body></html>");
     response.headers.push_back(
         {"Set-Cookie", "cookie2=" + session_secret_ + "; Domain=.taobao.com; Path=/; HttpOnly"});
-    response.headers.push_back({"Set-Cookie", "tracknick=seller; Domain=.taobao.com; Path=/"});
+    response.headers.push_back(
+        {"Set-Cookie", std::string("tracknick=") + kUser + "; Domain=.taobao.com; Path=/"});
     return response;
   });
   server_.on("/label/label_list.htm",
@@ -163,8 +132,7 @@ ScriptedResponse FakeShop::tag_page(const RecordedRequest& request) const {
 }
 
 ScriptedResponse FakeShop::member_update(const RecordedRequest& request) {
-  std::map<std::string, std::string> query = query_of(request.target);
-  const std::string& buyer_id = query["buyerId"];
+  const std::string buyer_id = request.query("buyerId");
   std::lock_guard<std::mutex> lock(mutex_);
   ++member_updates_;
   ScriptedResponse refused = html("jsonp43({\"code\":0,\"msg\":\"refused\"})");
@@ -193,8 +161,9 @@ ScriptedResponse FakeShop::member_update(const RecordedRequest& request) {
         break;
     }
   }
-  if (!logged_in(request) || query["_tb_token_"] != kToken) return refused;
-  if (query["callBack"] != "jsonp43" || query["_input_charset"] != "UTF-8") return refused;
+  if (!logged_in(request) || request.query("_tb_token_") != kToken) return refused;
+  if (request.query("callBack") != "jsonp43" || request.query("_input_charset") != "UTF-8")
+    return refused;
   if (known_ids_.count(buyer_id) == 0) return refused;  // no such buyer
   if (daily_cap_ >= 0 && accepted_today_ >= daily_cap_) return refused;
   ++accepted_today_;
@@ -206,28 +175,26 @@ ScriptedResponse FakeShop::member_update(const RecordedRequest& request) {
 }
 
 ScriptedResponse FakeShop::tag_assignment(const RecordedRequest& request) {
-  std::map<std::string, std::string> query = query_of(request.target);
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::string& buyer_id = query["buyerId"];
-  if (!logged_in(request) || query["_tb_token_"] != kToken || members_.count(buyer_id) == 0 ||
-      query["event_submit_doAddMemberGroup"].empty()) {
+  const std::string buyer_id = request.query("buyerId");
+  if (!logged_in(request) || request.query("_tb_token_") != kToken ||
+      members_.count(buyer_id) == 0 || request.query("event_submit_doAddMemberGroup").empty()) {
     return html("<p>操作失败</p>");
   }
-  tagged_[buyer_id].push_back(query["groupingId"]);
+  tagged_[buyer_id].push_back(request.query("groupingId"));
   return html("<p>设置成功</p>");
 }
 
 ScriptedResponse FakeShop::name_card(const RecordedRequest& request) const {
-  std::map<std::string, std::string> query = query_of(request.target);
-  const std::string uid = query["uid"];
+  const std::string uid = request.query("uid");
   const std::string prefix = "cntaobao";
   std::lock_guard<std::mutex> lock(mutex_);
   if (uid.compare(0, prefix.size(), prefix) != 0) return html("<p>no such buyer</p>");
-  std::string nick = net::gbk_to_utf8(percent_decoded(uid.substr(prefix.size())));
+  std::string nick = net::gbk_to_utf8(uid.substr(prefix.size()));
   auto buyer = buyer_ids_.find(nick);
   if (buyer == buyer_ids_.end()) return html("<html><body><p>no such buyer</p></body></html>");
   return html("<html><body>\n<div class=\"card\" data-buyerId=\"" + buyer->second +
               "\">\n</body></html>");
 }
 
-}  // namespace qv::e2e
+}  // namespace qv::test
