@@ -216,6 +216,8 @@ TEST_P(WebLink, OnlyHttpAndHttps) { EXPECT_EQ(is_web_link(GetParam().url), GetPa
 INSTANTIATE_TEST_SUITE_P(Startup, WebLink,
                          testing::Values(LinkCase{"Http", "http://a.example/x.zip", true},
                                          LinkCase{"Https", "HTTPS://a.example/", true},
+                                         LinkCase{"Spaces", "http://a.example/教程 下载.zip", true},
+                                         LinkCase{"Braces", "http://a.example/{id}?q=a b", true},
                                          LinkCase{"File", "file:///etc/passwd", false},
                                          LinkCase{"Script", "javascript:alert(1)", false},
                                          LinkCase{"Messenger", "tencent://message/?uin=1", false},
