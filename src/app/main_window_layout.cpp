@@ -94,6 +94,7 @@ QWidget* make_control(const Control& control, QWidget* parent) {
       return new QPushButton(text, parent);
     case Kind::Label: {
       auto* label = new QLabel(text, parent);
+      label->setTextFormat(Qt::PlainText);  // a shop name from the marketplace is never HTML
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       return label;
     }

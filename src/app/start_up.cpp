@@ -1,7 +1,6 @@
 #include "app/start_up.h"
 
 #include "app/update_check.h"
-#include "net/fetch_page.h"
 #include "skin/apply_skin.h"
 #include "skin/skin_palette.h"
 #include "widgets/links.h"
@@ -12,7 +11,7 @@ std::unique_ptr<MainWindow> start_up(SessionState& state) {
   skin::install_application_skin();
   // The update check's own messages are drawn with the skin too.
   skin::apply_skin(state, 30, 50);
-  if (check_for_update(state, net::fetch_page, open_link) == StartUp::Quit) return nullptr;
+  if (check_for_update(state, update_check_fetch(), open_link) == StartUp::Quit) return nullptr;
   return std::make_unique<MainWindow>(state);
 }
 

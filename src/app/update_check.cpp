@@ -1,10 +1,14 @@
 #include "app/update_check.h"
 
 #include <charconv>
+#include <chrono>
+#include <memory>
+#include <optional>
 
 #include "core/hosts.h"
 #include "core/message_box.h"
 #include "core/version.h"
+#include "net/fetch_page.h"
 #include "text/charset.h"
 #include "text/split_text.h"
 #include "text/utf8.h"
@@ -16,6 +20,7 @@ namespace {
 constexpr char kVersionFilePath[] = "/FTPbeifen/pemdo/rj2.txt";
 constexpr char kDevLogPath[] = "/FTPbeifen/pemdo/gg.txt";
 constexpr double kNewerBy = 0.0000001;
+constexpr std::chrono::seconds kUpdateCheckLimit{15};
 
 std::string maker_url(const char* path) { return std::string("http://") + hosts::kMaker + path; }
 
@@ -80,6 +85,16 @@ double version_number(std::string_view text) {
   const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
                                       std::chars_format::fixed);
   return result.ec == std::errc() ? sign * value : 0;
+}
+
+FetchPage update_check_fetch() {
+  auto deadline = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+  return [deadline](const std::string& url) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!*deadline) *deadline = now + kUpdateCheckLimit;
+    const auto left = std::chrono::ceil<std::chrono::seconds>(**deadline - now).count();
+    return left > 0 ? net::fetch_page(url, static_cast<long>(left)) : std::string();
+  };
 }
 
 StartUp check_for_update(SessionState& state, const FetchPage& fetch_page,

@@ -21,6 +21,10 @@ inline constexpr char kUpdatePrompt[] = "发现有新版软件！是否现在跳
 inline constexpr char kUpdatePromptTitle[] = "新版更新";
 inline constexpr char kUpdateFailure[] = "啊哦！获取不到软件版本信息了，请稍等一会再登录吧！";
 
+// The program's fetch for the update check: net::fetch_page, with every fetch it makes ending
+// within 15 s of the first, so that start-up never hangs on the maker's server.
+FetchPage update_check_fetch();
+
 // Fills latest_version, download_url, tutorial_url, update_log and dev_log, or leaves all five
 // empty and says so when the version file is missing or unreadable. Quit when the user accepted
 // a newer version: the program then ends before its main window. The download address is opened

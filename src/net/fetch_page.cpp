@@ -5,7 +5,7 @@
 
 namespace qv::net {
 
-std::string fetch_page(const std::string& url) {
+std::string fetch_page(const std::string& url, long total_seconds) {
   if (url.empty()) return {};
   HttpCall call;
   call.url = url;
@@ -13,6 +13,7 @@ std::string fetch_page(const std::string& url) {
   call.agent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
   call.header_lines = {"Accept: */*"};
   call.https_redirects_only = is_https(url);
+  call.total_seconds = total_seconds;
   HttpReply reply = perform(call);
   return reply.responded ? std::move(reply.body) : std::string();
 }

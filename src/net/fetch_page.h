@@ -7,7 +7,8 @@ namespace qv::net {
 // The plain GET of a whole URL as a browser of old would send it: HTTP/1.0, the agent
 // "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)", "Accept: */*", the shared store's cookies
 // (and the cookies the response sets go back into it), redirects followed. Gives the body whatever
-// the status, or empty bytes when no response came (no network, unknown host, empty URL).
-std::string fetch_page(const std::string& url);
+// the status, or empty bytes when no response came (no network, unknown host, empty URL). A
+// positive `total_seconds` ends the request sooner than the default limit.
+std::string fetch_page(const std::string& url, long total_seconds = 0);
 
 }  // namespace qv::net

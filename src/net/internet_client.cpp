@@ -1,6 +1,5 @@
 #include "net/internet_client.h"
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -13,8 +12,8 @@
 namespace qv::net {
 namespace {
 
-std::atomic<long> connect_timeout{Timeouts{}.connect_seconds};
-std::atomic<long> stall_timeout{Timeouts{}.stall_seconds};
+std::mutex timeouts_mutex;
+Timeouts timeouts;
 std::mutex ca_file_mutex;
 std::string ca_file;  // empty: the system's bundle
 
@@ -82,6 +81,8 @@ struct Transfer {
   HttpReply reply;
   std::string headers;  // the header block being read
   bool set_cookies = false;
+  bool too_big = false;
+  std::size_t max_body_bytes = 0;
   const CancelToken* cancel = nullptr;
   std::chrono::seconds stall_limit{0};
   std::chrono::steady_clock::time_point last_move = std::chrono::steady_clock::now();
@@ -105,7 +106,12 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Transfer*>(user)->reply.body.append(data, size * count);
+  auto* transfer = static_cast<Transfer*>(user);
+  if (size * count > transfer->max_body_bytes - transfer->reply.body.size()) {
+    transfer->too_big = true;
+    return 0;  // ends the transfer
+  }
+  transfer->reply.body.append(data, size * count);
   return size * count;
 }
 
@@ -130,9 +136,9 @@ std::vector<std::string> connect_to_entries() {
 
 }  // namespace
 
-void set_timeouts(Timeouts timeouts) {
-  connect_timeout = timeouts.connect_seconds;
-  stall_timeout = timeouts.stall_seconds;
+void set_timeouts(Timeouts limits) {
+  std::lock_guard<std::mutex> lock(timeouts_mutex);
+  timeouts = limits;
 }
 
 void set_ca_file(std::string path) {
@@ -141,9 +147,17 @@ void set_ca_file(std::string path) {
 }
 
 HttpReply perform(const HttpCall& call) {
+  const Timeouts limits = [] {
+    std::lock_guard<std::mutex> lock(timeouts_mutex);
+    return timeouts;
+  }();
+  const long total_seconds = call.total_seconds > 0 && call.total_seconds < limits.total_seconds
+                                 ? call.total_seconds
+                                 : limits.total_seconds;
   Transfer transfer;
   transfer.cancel = call.cancel;
-  transfer.stall_limit = std::chrono::seconds(stall_timeout.load());
+  transfer.stall_limit = std::chrono::seconds(limits.stall_seconds);
+  transfer.max_body_bytes = limits.max_body_bytes;
   if (call.cancel != nullptr && call.cancel->cancelled()) {
     transfer.reply.cancelled = true;
     return transfer.reply;
@@ -178,7 +192,10 @@ HttpReply perform(const HttpCall& call) {
   } else {
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
   }
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connect_timeout.load());
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, limits.connect_seconds);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT, total_seconds);
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(limits.max_body_bytes));
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
@@ -187,11 +204,16 @@ HttpReply perform(const HttpCall& call) {
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
 
-  curl_easy_perform(handle);
+  const CURLcode result = curl_easy_perform(handle);
   // The handle outlives this call's lists.
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(handle, CURLOPT_CONNECT_TO, nullptr);
   transfer.reply.cancelled = call.cancel != nullptr && call.cancel->cancelled();
+  if (transfer.too_big || result == CURLE_FILESIZE_EXCEEDED || result == CURLE_OPERATION_TIMEDOUT) {
+    transfer.reply.responded = false;
+    transfer.reply.headers.clear();
+    transfer.reply.body.clear();
+  }
   if (transfer.set_cookies && call.use_store) report_response_cookies();
   return transfer.reply;
 }

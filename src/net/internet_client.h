@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -8,12 +9,14 @@
 // The program's HTTP client over libcurl. The requests of a thread go through handles of that
 // thread, so connections are reused per thread; cookies, DNS answers and TLS sessions are shared
 // by the whole process (curl_share.h). Connections honour the host map (host_map.h). Time-outs
-// (connect 15 s; a transfer that moves no byte for 30 s fails) are set here and nowhere else.
+// and the body limit are set here and nowhere else.
 namespace qv::net {
 
 struct Timeouts {
   long connect_seconds = 15;
-  long stall_seconds = 30;  // a transfer that moves no byte for this long fails
+  long stall_seconds = 30;   // a transfer that moves no byte for this long fails
+  long total_seconds = 120;  // a server that trickles a byte now and then cannot hold a request
+  std::size_t max_body_bytes = std::size_t{32} << 20;  // a larger body fails the request
 };
 
 // The time-outs of every request; tests shorten them.
@@ -35,9 +38,12 @@ struct HttpCall {
   bool follow_redirects = true;
   bool https_redirects_only = false;  // an https request is never redirected to plain http
   std::string proxy;                  // "host:port" of an HTTP proxy; empty: direct
+  long total_seconds = 0;             // a shorter limit than the default; 0: the default
   const CancelToken* cancel = nullptr;
 };
 
+// A request that runs out of time or brings a body over the limit ends as if the host could not
+// be reached: nothing responded, no body.
 struct HttpReply {
   bool responded = false;  // a whole response header block arrived
   bool cancelled = false;

@@ -39,6 +39,7 @@ MessageAnswer show_on_ui_thread(const MessageRequest& request) {
         request.icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
         QString::fromStdString(request.title), QString::fromStdString(request.text),
         buttons_of(request.buttons));
+    box.setTextFormat(Qt::PlainText);  // texts from servers never render as HTML
     box.setWindowModality(Qt::ApplicationModal);
     answer = answer_of(box.exec());
   });

@@ -215,6 +215,8 @@ TEST_P(WebLink, OnlyHttpAndHttps) { EXPECT_EQ(is_web_link(GetParam().url), GetPa
 INSTANTIATE_TEST_SUITE_P(Cases, WebLink,
                          testing::Values(LinkCase{"http", "http://a.example/x.zip", true},
                                          LinkCase{"https", "HTTPS://a.example/", true},
+                                         LinkCase{"spaces", "http://a.example/教程 下载.zip", true},
+                                         LinkCase{"braces", "http://a.example/{id}?q=a b", true},
                                          LinkCase{"file", "file:///etc/passwd", false},
                                          LinkCase{"script", "javascript:alert(1)", false},
                                          LinkCase{"messenger", "tencent://message/?uin=1", false},

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "app/update_check.h"
-#include "net/fetch_page.h"
 #include "net/host_map.h"
 #include "support/fake_marketplace.h"
 #include "support/message_recorder.h"
@@ -30,7 +29,7 @@ TEST(UpdateCheckWire, ReadsTheMakersGbkFilesAndOffersANewerVersion) {
   std::vector<std::string> opened;
   SessionState state;
 
-  EXPECT_EQ(check_for_update(state, net::fetch_page,
+  EXPECT_EQ(check_for_update(state, update_check_fetch(),
                              [&](const std::string& url) { opened.push_back(url); }),
             StartUp::Continue);
   ASSERT_EQ(messages.shown().size(), 1U);
@@ -54,11 +53,28 @@ TEST(UpdateCheckWire, ServerDownLeavesEverythingEmptyAndSaysSo) {
   net::set_host_map(down);
   test::MessageRecorder messages;
   SessionState state;
-  EXPECT_EQ(check_for_update(state, net::fetch_page, [](const std::string&) {}), StartUp::Continue);
+  EXPECT_EQ(check_for_update(state, update_check_fetch(), [](const std::string&) {}),
+            StartUp::Continue);
   ASSERT_EQ(messages.shown().size(), 1U);
   EXPECT_EQ(messages.shown()[0].text, kUpdateFailure);
   EXPECT_EQ(state.tutorial_url, "");
   EXPECT_EQ(state.update_log, "");
+}
+
+TEST(UpdateCheckWire, AServerThatTricklesCannotHoldStartUp) {
+  test::FakeMarketplace fake;
+  net::set_host_map(fake.host_map());
+  test::ScriptedResponse trickle = body("\xB0\xE6");
+  trickle.behaviour = test::Behaviour::Trickle;
+  trickle.trickle_pause = std::chrono::milliseconds(500);
+  fake.on("/FTPbeifen/pemdo/rj2.txt", trickle);
+  test::MessageRecorder messages;
+  SessionState state;
+  // Gives up within the check's limit (15 s) instead of waiting for the whole body.
+  EXPECT_EQ(check_for_update(state, update_check_fetch(), [](const std::string&) {}),
+            StartUp::Continue);
+  ASSERT_EQ(messages.shown().size(), 1U);
+  EXPECT_EQ(messages.shown()[0].text, kUpdateFailure);
 }
 
 }  // namespace

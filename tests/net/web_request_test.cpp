@@ -281,6 +281,46 @@ INSTANTIATE_TEST_SUITE_P(
                   "0123456789"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
+// A server that never stops sending, or sends too much, ends the request as if it were
+// unreachable: the total time and the body size are bounded.
+struct LimitCase {
+  const char* name;
+  test::ScriptedResponse response;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class BoundedServer : public WireTest, public testing::WithParamInterface<LimitCase> {};
+
+TEST_P(BoundedServer, GivesUpLikeAnUnreachableHost) {
+  set_timeouts({2, 1, 2, 4096});
+  fake.on("/f", GetParam().response);
+  WebRequest request;
+  request.url = "http://crm.taobao.com/f";
+  EXPECT_EQ(web_request(request), "");
+  EXPECT_EQ(request.response_headers, "");
+}
+
+test::ScriptedResponse limit_case(test::Behaviour behaviour, std::string body, std::string raw) {
+  test::ScriptedResponse response;
+  response.behaviour = behaviour;
+  response.body = std::move(body);
+  response.raw = std::move(raw);
+  response.trickle_pause = std::chrono::milliseconds(200);
+  return response;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoundedServer,
+    testing::Values(LimitCase{"trickles_a_byte_now_and_then",
+                              limit_case(test::Behaviour::Trickle, "<html>", "")},
+                    LimitCase{"announces_a_body_over_the_limit",
+                              limit_case(test::Behaviour::Answer, std::string(5000, 'x'), "")},
+                    LimitCase{"sends_a_body_over_the_limit_unannounced",
+                              limit_case(test::Behaviour::Raw, "",
+                                         "HTTP/1.1 200 OK\r\n\r\n" + std::string(5000, 'x'))}),
+    [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
 TEST_F(WebRequests, UnreachableHostGivesEmptyResult) {
   set_host_map({{"crm.taobao.com", "127.0.0.1:1"}});
   WebRequest request;

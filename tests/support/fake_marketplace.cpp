@@ -114,12 +114,13 @@ const char* reason(int status) {
   }
 }
 
-std::string response_head(const ScriptedResponse& response) {
+// An endless body has no length: it would end when the connection closes.
+std::string response_head(const ScriptedResponse& response, bool endless = false) {
   std::string head =
       "HTTP/1.1 " + std::to_string(response.status) + ' ' + reason(response.status) + "\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
-  head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-  if (response.close) head += "Connection: close\r\n";
+  if (!endless) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  if (response.close || endless) head += "Connection: close\r\n";
   return head + "\r\n";
 }
 
@@ -357,6 +358,14 @@ void FakeMarketplace::serve(int fd, bool secure) {
     if (response.behaviour == Behaviour::Stall) {
       send_all(link, response_head(response) + response.body.substr(0, response.stall_after));
       wait_or_stop(std::chrono::hours(24));
+      break;
+    }
+    if (response.behaviour == Behaviour::Trickle) {
+      bool sent = send_all(link, response_head(response, true));
+      for (std::size_t at = 0; sent && !response.body.empty(); ++at) {
+        sent = wait_or_stop(response.trickle_pause) &&
+               send_all(link, response.body.substr(at % response.body.size(), 1));
+      }
       break;
     }
     if (!send_all(link, response_head(response) + response.body)) break;

@@ -57,11 +57,12 @@ struct RecordedRequest {
 };
 
 enum class Behaviour {
-  Answer,  // the scripted status, headers and body
-  Hang,    // reads the request and never answers
-  Drop,    // closes the connection without a byte
-  Raw,     // sends `raw` as it stands and closes
-  Stall,   // sends the head and the first `stall_after` bytes of the body, then goes silent
+  Answer,   // the scripted status, headers and body
+  Hang,     // reads the request and never answers
+  Drop,     // closes the connection without a byte
+  Raw,      // sends `raw` as it stands and closes
+  Stall,    // sends the head and the first `stall_after` bytes of the body, then goes silent
+  Trickle,  // sends the head, then the body one byte per `trickle_pause`, round and round
 };
 
 struct ScriptedResponse {
@@ -71,6 +72,7 @@ struct ScriptedResponse {
   Behaviour behaviour = Behaviour::Answer;
   std::string raw;
   std::size_t stall_after = 0;
+  std::chrono::milliseconds trickle_pause{0};
   std::chrono::milliseconds delay{0};  // before the answer
   bool close = false;                  // "Connection: close" and close after the answer
 };
