@@ -8,7 +8,6 @@
 
 #include "e2e/fake_shop.h"
 #include "run/dedup_store.h"
-#include "support/message_recorder.h"
 
 namespace qv::e2e {
 
@@ -31,7 +30,6 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   int result = RUN_ALL_TESTS();
   // The journeys use the store beside the built program: leave it empty for the program itself.
-  qv::test::MessageRecorder confirm;
   qv::run::DedupStore store(QCoreApplication::applicationDirPath().toStdString());
   qv::run::clear_store(store);
   return result;
