@@ -10,7 +10,7 @@
 #include <QScrollBar>
 #include <QTableView>
 
-#include "app/main_window_layout.h"
+#include "app/store_clearing.h"
 #include "app/update_log.h"
 #include "buyers/buyer_list_actions.h"
 #include "buyers/buyer_list_model.h"
@@ -19,6 +19,7 @@
 #include "core/session_state.h"
 #include "core/ui_thread.h"
 #include "core/version.h"
+#include "shop/shop_login.h"
 #include "shop/shop_session.h"
 #include "skin/apply_skin.h"
 #include "text/web_link.h"
@@ -26,11 +27,6 @@
 #include "widgets/links.h"
 
 namespace qv {
-
-template <typename T>
-T& MainWindow::control(const char* name) const {
-  return *findChild<T*>(QString::fromUtf8(name));
-}
 
 MainWindow::MainWindow(SessionState& state, QWidget* parent)
     : QWidget(parent),
@@ -40,24 +36,23 @@ MainWindow::MainWindow(SessionState& state, QWidget* parent)
       store_(QCoreApplication::applicationDirPath().toStdString()) {
   skin::apply_skin(state_, 30, 50);
   setFixedSize(753, 560);
-  build_main_window_controls(*this);
-  control<QPushButton>("按钮_开始").setEnabled(false);
+  controls_ = build_main_window_controls(*this);
+  controls_.start_button->setEnabled(false);
   setWindowTitle(QStringLiteral("Quorvane") + QString::fromUtf8(kVersion));
-  control<QPlainTextEdit>("编辑框_更新日志")
-      .setPlainText(display_text(update_log_box_text(state_.update_log)));
-  control<QPlainTextEdit>("编辑框_开发日志").setPlainText(display_text(state_.dev_log));
+  controls_.update_log->setPlainText(display_text(update_log_box_text(state_.update_log)));
+  controls_.dev_log->setPlainText(display_text(state_.dev_log));
 
-  buyer_actions_ = new buyers::BuyerListActions(*buyer_list_, *file_dialog_,
-                                                control<QLabel>("透明标签_会员总数"),
-                                                control<QProgressBar>("进度条1"), gate_, this);
-  control<QTableView>("超级列表框_待添加").setModel(buyer_list_);
-  auto& view = control<QTableView>("超级列表框_待添加");
+  buyers::BuyerListView& buyer_view = *this;
+  buyer_actions_ = new buyers::BuyerListActions(*buyer_list_, buyer_view, gate_, this);
+  controls_.buyer_list->setModel(buyer_list_);
   const int widths[] = {50, 100, 130, 80};
-  for (int column = 0; column < 4; ++column) view.setColumnWidth(column, widths[column]);
+  for (int column = 0; column < 4; ++column) {
+    controls_.buyer_list->setColumnWidth(column, widths[column]);
+  }
 
-  shop_session_ = new shop::ShopSession(state_, control<QLabel>("透明标签_店铺"),
-                                        control<QPushButton>("按钮_开始"),
-                                        control<QComboBox>("组合框_标签"), this);
+  shop::ShopView& shop_view = *this;
+  shop_session_ = new shop::ShopSession(state_, shop_view, this);
+  shop_login_ = new shop::ShopLogin(*shop_session_, this);
 
   connect_links();
   connect_buyer_list();
@@ -72,50 +67,81 @@ MainWindow::MainWindow(SessionState& state, QWidget* parent)
 MainWindow::~MainWindow() { set_run_log_sink(nullptr); }
 
 void MainWindow::connect_links() {
-  const std::pair<const char*, const char*> maker_links[] = {
-      {"按钮7", hosts::kMakerHomeLink},
-      {"按钮8", hosts::kMakerGroupLink},
-      {"按钮10", hosts::kMakerTechLink},
-      {"按钮11", hosts::kMakerSalesLink},
+  const std::pair<QPushButton*, const char*> maker_links[] = {
+      {controls_.maker_home_link, hosts::kMakerHomeLink},
+      {controls_.maker_group_link, hosts::kMakerGroupLink},
+      {controls_.maker_tech_link, hosts::kMakerTechLink},
+      {controls_.maker_sales_link, hosts::kMakerSalesLink},
   };
   for (const auto& [button, link] : maker_links) {
-    connect(&control<QPushButton>(button), &QPushButton::clicked, this,
-            [link = link] { open_link(link); });
+    connect(button, &QPushButton::clicked, this, [link = link] { open_link(link); });
   }
   // The tutorial link comes from the maker's server: only a web address is opened.
-  connect(&control<QPushButton>("按钮1"), &QPushButton::clicked, this, [this] {
+  connect(controls_.tutorial_link, &QPushButton::clicked, this, [this] {
     if (is_web_link(state_.tutorial_url)) open_link(state_.tutorial_url);
   });
 }
 
 void MainWindow::connect_buyer_list() {
-  connect(&control<QPushButton>("按钮_导入"), &QPushButton::clicked, buyer_actions_,
+  connect(controls_.import_button, &QPushButton::clicked, buyer_actions_,
           &buyers::BuyerListActions::import_buyer_list);
-  connect(&control<QPushButton>("按钮_导出已添加"), &QPushButton::clicked, buyer_actions_,
+  connect(controls_.export_handled_button, &QPushButton::clicked, buyer_actions_,
           [this] { buyer_actions_->export_buyer_list(true); });
-  connect(&control<QPushButton>("按钮_导出未添加"), &QPushButton::clicked, buyer_actions_,
+  connect(controls_.export_remaining_button, &QPushButton::clicked, buyer_actions_,
           [this] { buyer_actions_->export_buyer_list(false); });
-  connect(&control<QPushButton>("按钮_清空"), &QPushButton::clicked, buyer_actions_,
+  connect(controls_.clear_list_button, &QPushButton::clicked, buyer_actions_,
           &buyers::BuyerListActions::clear_buyer_list);
 }
 
 void MainWindow::connect_shop_session() {
-  connect(&control<QPushButton>("按钮_登录淘宝"), &QPushButton::clicked, shop_session_,
-          &shop::ShopSession::open_shop_login);
-  connect(&control<QPushButton>("按钮_刷新标签"), &QPushButton::clicked, shop_session_,
+  connect(controls_.shop_login_button, &QPushButton::clicked, shop_login_,
+          &shop::ShopLogin::open_shop_login);
+  connect(controls_.refresh_tags_button, &QPushButton::clicked, shop_session_,
           &shop::ShopSession::refresh_tags);
-  connect(&control<QComboBox>("组合框_标签"), &QComboBox::activated, shop_session_,
-          &shop::ShopSession::select_tag);
+  connect(controls_.tag_list, &QComboBox::activated, shop_session_, &shop::ShopSession::select_tag);
 }
 
 void MainWindow::connect_run() {
   run::RunView& view = *this;
   runs_ = std::make_unique<run::RunController>(state_, store_, gate_, view,
                                                run::marketplace_requests(state_));
-  connect(&control<QPushButton>("按钮_开始"), &QPushButton::clicked, this,
-          [this] { runs_->press(); });
-  connect(&control<QPushButton>("按钮_清空数据库"), &QPushButton::clicked, this,
-          [this] { run::clear_store(store_); });
+  connect(controls_.start_button, &QPushButton::clicked, this, [this] { runs_->press(); });
+  connect(controls_.clear_store_button, &QPushButton::clicked, this,
+          [this] { clear_store_on_request(store_); });
+}
+
+std::optional<QString> MainWindow::choose_file_to_open(const QString& proposed) {
+  file_dialog_->set_file_name(proposed);
+  return file_dialog_->show(CommonFileDialog::Mode::Open);
+}
+
+std::optional<QString> MainWindow::choose_file_to_save() {
+  return file_dialog_->show(CommonFileDialog::Mode::Save);
+}
+
+void MainWindow::show_total(int count) { controls_.total_label->setText(QString::number(count)); }
+
+void MainWindow::set_progress_maximum(int maximum) { controls_.progress->setMaximum(maximum); }
+
+void MainWindow::show_shop_name(const std::string& name) {
+  controls_.shop_name_label->setText(QString::fromStdString(name));
+}
+
+void MainWindow::enable_start() { controls_.start_button->setEnabled(true); }
+
+void MainWindow::show_tags(const std::vector<std::string>& names) {
+  QComboBox& tags = *controls_.tag_list;
+  tags.clear();
+  for (const std::string& name : names) tags.addItem(QString::fromStdString(name));
+  tags.setEditText(tags.itemText(0));
+  tags.setCurrentIndex(0);
+}
+
+int MainWindow::selected_tag_index() { return controls_.tag_list->currentIndex(); }
+
+void MainWindow::restore_selected_tag_text() {
+  QComboBox& tags = *controls_.tag_list;
+  tags.setEditText(tags.itemText(tags.currentIndex()));
 }
 
 int MainWindow::row_count() { return buyer_list_->rowCount(); }
@@ -130,25 +156,23 @@ void MainWindow::set_result(int index, const std::string& add_result) {
 }
 
 void MainWindow::scroll_to_row(int index) {
-  control<QTableView>("超级列表框_待添加").scrollTo(buyer_list_->index(index, 0));
+  controls_.buyer_list->scrollTo(buyer_list_->index(index, 0));
 }
 
 void MainWindow::show_counters(int successes, int failures) {
-  control<QLabel>("透明标签_已添加").setText(QString::number(successes));
-  control<QLabel>("透明标签_失败").setText(QString::number(failures));
-  control<QProgressBar>("进度条1").setValue(successes + failures);
+  controls_.successes_label->setText(QString::number(successes));
+  controls_.failures_label->setText(QString::number(failures));
+  controls_.progress->setValue(successes + failures);
 }
 
 void MainWindow::set_start_caption(const std::string& caption) {
-  control<QPushButton>("按钮_开始").setText(QString::fromStdString(caption));
+  controls_.start_button->setText(QString::fromStdString(caption));
 }
 
-std::string MainWindow::tag_text() {
-  return control<QComboBox>("组合框_标签").currentText().toStdString();
-}
+std::string MainWindow::tag_text() { return controls_.tag_list->currentText().toStdString(); }
 
 void MainWindow::append_to_run_log(const QString& line) {
-  auto& log = control<QPlainTextEdit>("编辑框1");
+  QPlainTextEdit& log = *controls_.run_log;
   QTextCursor end = log.textCursor();
   end.movePosition(QTextCursor::End);
   end.insertText(line);
@@ -156,7 +180,7 @@ void MainWindow::append_to_run_log(const QString& line) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  shop_session_->close_login_window();
+  shop_login_->close_login_window();
   // A run under way stops as with Stop before the program ends.
   runs_->shutdown();
   event->accept();

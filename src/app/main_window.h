@@ -3,13 +3,14 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/main_window_layout.h"
+#include "buyers/buyer_list_view.h"
 #include "core/work_gate.h"
 #include "run/dedup_store.h"
 #include "run/member_add.h"
 #include "run/run_controller.h"
 #include "run/run_view.h"
-
-class QPlainTextEdit;
+#include "shop/shop_view.h"
 
 namespace qv {
 
@@ -17,8 +18,9 @@ struct SessionState;
 class CommonFileDialog;
 
 namespace shop {
+class ShopLogin;
 class ShopSession;
-}
+}  // namespace shop
 
 namespace buyers {
 class BuyerListModel;
@@ -26,9 +28,12 @@ class BuyerListActions;
 }  // namespace buyers
 
 // The main window: home page with the maker's links and update log, the tagging page with the
-// buyer list and the run's controls and log, and the development-log page. The tagging run sees
-// it through RunView.
-class MainWindow : public QWidget, private run::RunView {
+// buyer list and the run's controls and log, and the development-log page. The buyer list's
+// buttons, the shop session and the tagging run see it through their views.
+class MainWindow : public QWidget,
+                   private buyers::BuyerListView,
+                   private shop::ShopView,
+                   private run::RunView {
   Q_OBJECT
 
  public:
@@ -39,18 +44,28 @@ class MainWindow : public QWidget, private run::RunView {
   buyers::BuyerListModel& buyer_list() { return *buyer_list_; }
   buyers::BuyerListActions& buyer_actions() { return *buyer_actions_; }
   shop::ShopSession& shop_session() { return *shop_session_; }
+  shop::ShopLogin& shop_login() { return *shop_login_; }
   run::RunController& runs() { return *runs_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  template <typename T>
-  T& control(const char* name) const;
   void connect_links();
   void connect_buyer_list();
   void connect_shop_session();
   void connect_run();
+
+  std::optional<QString> choose_file_to_open(const QString& proposed) override;
+  std::optional<QString> choose_file_to_save() override;
+  void show_total(int count) override;
+  void set_progress_maximum(int maximum) override;
+
+  void show_shop_name(const std::string& name) override;
+  void enable_start() override;
+  void show_tags(const std::vector<std::string>& names) override;
+  int selected_tag_index() override;
+  void restore_selected_tag_text() override;
 
   int row_count() override;
   buyers::BuyerRow row(int index) override;
@@ -63,10 +78,12 @@ class MainWindow : public QWidget, private run::RunView {
 
   SessionState& state_;
   WorkGate gate_;
+  MainWindowControls controls_{};
   CommonFileDialog* file_dialog_;
   buyers::BuyerListModel* buyer_list_;
   buyers::BuyerListActions* buyer_actions_;
   shop::ShopSession* shop_session_;
+  shop::ShopLogin* shop_login_;
   run::DedupStore store_;
   std::unique_ptr<run::RunController> runs_;
 };

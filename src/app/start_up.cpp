@@ -1,5 +1,6 @@
 #include "app/start_up.h"
 
+#include "app/application_font.h"
 #include "app/update_check.h"
 #include "skin/apply_skin.h"
 #include "skin/skin_palette.h"
@@ -8,6 +9,7 @@
 namespace qv {
 
 std::unique_ptr<MainWindow> start_up(SessionState& state) {
+  use_application_font();
   skin::install_application_skin();
   // The update check's own messages are drawn with the skin too.
   skin::apply_skin(state, 30, 50);

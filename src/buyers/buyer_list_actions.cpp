@@ -2,16 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLabel>
-#include <QProgressBar>
 #include <QSaveFile>
 #include <algorithm>
 
 #include "buyers/buyer_file.h"
 #include "buyers/buyer_list_model.h"
+#include "buyers/buyer_list_view.h"
 #include "core/message_box.h"
 #include "core/work_gate.h"
-#include "widgets/common_file_dialog.h"
 
 namespace qv::buyers {
 namespace {
@@ -37,15 +35,9 @@ bool write_file(const QString& path, const std::string& bytes) {
 
 }  // namespace
 
-BuyerListActions::BuyerListActions(BuyerListModel& model, CommonFileDialog& dialog,
-                                   QLabel& total_label, QProgressBar& progress, WorkGate& gate,
+BuyerListActions::BuyerListActions(BuyerListModel& model, BuyerListView& view, WorkGate& gate,
                                    QObject* parent)
-    : QObject(parent),
-      model_(model),
-      dialog_(dialog),
-      total_label_(total_label),
-      progress_(progress),
-      gate_(gate) {}
+    : QObject(parent), model_(model), view_(view), gate_(gate) {}
 
 BuyerListActions::~BuyerListActions() {
   if (reader_.joinable()) reader_.join();
@@ -53,8 +45,8 @@ BuyerListActions::~BuyerListActions() {
 
 void BuyerListActions::import_buyer_list() {
   if (refuse_because_busy(gate_.try_begin(WorkGate::Work::Import))) return;
-  dialog_.set_file_name(QCoreApplication::applicationDirPath() + QStringLiteral("/.txt"));
-  std::optional<QString> path = dialog_.show(CommonFileDialog::Mode::Open);
+  std::optional<QString> path =
+      view_.choose_file_to_open(QCoreApplication::applicationDirPath() + QStringLiteral("/.txt"));
   if (!path) {
     gate_.end();
     return;
@@ -73,8 +65,8 @@ void BuyerListActions::import_buyer_list() {
 void BuyerListActions::show_imported(std::vector<BuyerRow> rows) {
   int count = static_cast<int>(rows.size());
   model_.replace_rows(std::move(rows));
-  total_label_.setText(QString::number(count));
-  progress_.setMaximum(std::clamp(count, 1, kProgressLimit));
+  view_.show_total(count);
+  view_.set_progress_maximum(std::clamp(count, 1, kProgressLimit));
   gate_.end();
   emit import_finished();
 }
@@ -82,7 +74,7 @@ void BuyerListActions::show_imported(std::vector<BuyerRow> rows) {
 void BuyerListActions::export_buyer_list(bool handled) {
   int count = 0;
   std::string text = export_buyer_text(model_.rows(), handled, count);
-  std::optional<QString> path = dialog_.show(CommonFileDialog::Mode::Save);
+  std::optional<QString> path = view_.choose_file_to_save();
   if (!path) return;
   if (!write_file(*path, text)) {
     message_box("保存失败，无法写入文件：" + path->toStdString(), {}, MessageButtons::Ok,

@@ -6,17 +6,14 @@
 
 #include "buyers/buyer_row.h"
 
-class QLabel;
-class QProgressBar;
-
 namespace qv {
-class CommonFileDialog;
 class WorkGate;
-}  // namespace qv
+}
 
 namespace qv::buyers {
 
 class BuyerListModel;
+class BuyerListView;
 
 // The buyer list's buttons: import a buyer file (read on a worker thread), export the handled or
 // unhandled rows, clear the list. All calls come from the UI thread.
@@ -24,8 +21,7 @@ class BuyerListActions : public QObject {
   Q_OBJECT
 
  public:
-  BuyerListActions(BuyerListModel& model, CommonFileDialog& dialog, QLabel& total_label,
-                   QProgressBar& progress, WorkGate& gate, QObject* parent);
+  BuyerListActions(BuyerListModel& model, BuyerListView& view, WorkGate& gate, QObject* parent);
   ~BuyerListActions() override;
 
   void import_buyer_list();
@@ -39,9 +35,7 @@ class BuyerListActions : public QObject {
   void show_imported(std::vector<BuyerRow> rows);
 
   BuyerListModel& model_;
-  CommonFileDialog& dialog_;
-  QLabel& total_label_;
-  QProgressBar& progress_;
+  BuyerListView& view_;
   WorkGate& gate_;
   std::thread reader_;
 };

@@ -40,9 +40,14 @@ QVariant BuyerListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant BuyerListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
+  if (role == Qt::TextAlignmentRole) {
+    // Each header is aligned as its column.
+    return section == kRowNo ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                             : QVariant(Qt::AlignCenter);
+  }
+  if (role != Qt::DisplayRole) return {};
   static const char* const kHeaders[kColumnCount] = {"No．", "买家旺旺", "买家ID", "添加结果"};
-  if (section < 0 || section >= kColumnCount) return {};
   return QString::fromUtf8(kHeaders[section]);
 }
 

@@ -97,26 +97,23 @@ void close_store(DedupStore& store) {
   close_locked(store);
 }
 
-void clear_store(DedupStore& store) {
+bool store_file_found(const DedupStore& store) {
+  sqlite3* db = open_file(store_path(store));
+  sqlite3_close(db);
+  return db != nullptr;
+}
+
+bool clear_store(DedupStore& store) {
   close_store(store);
   sqlite3* db = open_file(store_path(store));
-  if (db == nullptr) message_box("数据库找不到，可能已缺失！", "错误");
-  if (message_box("清空数据库将影响软件打标导入去重复功能！您确认要清空？？", "警告",
-                  MessageButtons::OkCancel) != MessageAnswer::Ok) {
-    sqlite3_close(db);
-    return;
-  }
-  bool cleared = true;
-  if (db != nullptr) {
+  if (db == nullptr) return true;
+  bool cleared = false;
+  {
     std::lock_guard<std::mutex> lock(store.mutex);
     cleared = sqlite3_exec(db, "DELETE FROM buyer_ids", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
   }
-  if (cleared) {
-    message_box("数据库已清空！", "成功");
-  } else {
-    message_box("数据库清空失败！", "错误");
-  }
+  sqlite3_close(db);
+  return cleared;
 }
 
 }  // namespace qv::run

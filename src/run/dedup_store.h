@@ -43,7 +43,11 @@ bool store_remember(DedupStore& store, const std::string& buyer_id);
 
 void close_store(DedupStore& store);
 
-// The click of 按钮_清空数据库: closes the store, asks for confirmation and empties the table.
-void clear_store(DedupStore& store);
+// Whether the file is there and is a store that can be written.
+bool store_file_found(const DedupStore& store);
+
+// Closes the store and empties the table in its file. False when the table could not be
+// emptied; without a store file there is nothing to empty.
+bool clear_store(DedupStore& store);
 
 }  // namespace qv::run

@@ -1,9 +1,5 @@
 #include "shop/shop_session.h"
 
-#include <QComboBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QWebEngineProfile>
 #include <optional>
 
 #include "core/background.h"
@@ -12,44 +8,13 @@
 #include "core/session_state.h"
 #include "net/fetch_page.h"
 #include "net/web_request.h"
-#include "shop/browser_cookie_mirror.h"
-#include "shop/shop_login_window.h"
 #include "shop/shop_pages.h"
+#include "shop/shop_view.h"
 
 namespace qv::shop {
 
-ShopSession::ShopSession(SessionState& state, QLabel& shop_label, QPushButton& start_button,
-                         QComboBox& tags, QObject* parent)
-    : QObject(parent),
-      state_(state),
-      shop_label_(shop_label),
-      start_button_(start_button),
-      tags_(tags) {}
-
-ShopSession::~ShopSession() {
-  // The window's page must go before the profile.
-  delete window_.data();
-}
-
-void ShopSession::open_shop_login() {
-  if (!window_) {
-    if (profile_ == nullptr) {
-      // Off the record: the profile's cookies live in memory only, mirrored into the store.
-      profile_ = new QWebEngineProfile(this);
-      cookie_mirror_ = new BrowserCookieMirror(*profile_, this);
-    }
-    window_ = new ShopLoginWindow(*profile_);
-    window_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(window_, &ShopLoginWindow::check_requested, this, &ShopSession::check_shop);
-    window_->show();
-  } else if (window_->isHidden()) {
-    window_->show();
-  }
-}
-
-void ShopSession::close_login_window() {
-  if (window_) window_->close();
-}
+ShopSession::ShopSession(SessionState& state, ShopView& view, QObject* parent)
+    : QObject(parent), state_(state), view_(view) {}
 
 void ShopSession::check_shop() {
   if (checking_) return;
@@ -62,19 +27,18 @@ void ShopSession::check_shop() {
 void ShopSession::finish_check(const std::string& body) {
   std::string name = shop_name_in(page_text(body));
   state_.shop_name = name;
-  shop_label_.setText(QString::fromStdString(name));
+  view_.show_shop_name(name);
   if (!is_recognised_shop_name(name)) {
     checking_ = false;
-    emit check_finished();
+    emit check_finished(false);
     return;
   }
-  if (window_) window_->stop_polling();
+  emit shop_recognised();
   message_box("登录成功店铺：" + name, "成功");
-  start_button_.setEnabled(true);
+  view_.enable_start();
   refresh_then_select([this] {
-    if (window_) window_->hide();
     checking_ = false;
-    emit check_finished();
+    emit check_finished(true);
   });
 }
 
@@ -98,20 +62,19 @@ void ShopSession::show_tags(const std::string& body) {
     message_box("您的店铺未发现标签，请先添加标签！");
     return;
   }
-  tags_.clear();
+  std::vector<std::string> names;
   state_.tag_ids.clear();
   for (const TagEntry& tag : tags) {
     state_.tag_ids.push_back(tag.tag_id);
-    tags_.addItem(QString::fromStdString(tag.tag_name));
+    names.push_back(tag.tag_name);
   }
+  view_.show_tags(names);
   append_run_log("获取标签完毕！\r\n");
-  tags_.setEditText(tags_.itemText(0));
-  tags_.setCurrentIndex(0);
 }
 
 void ShopSession::select_then(std::function<void()> then) {
-  int index = tags_.currentIndex();
-  tags_.setEditText(tags_.itemText(index));
+  int index = view_.selected_tag_index();
+  view_.restore_selected_tag_text();
   // Without a selected item the token is still taken and the chosen tag stays as it was.
   std::optional<std::string> tag_id;
   if (index >= 0 && static_cast<std::size_t>(index) < state_.tag_ids.size()) {

@@ -1,15 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <functional>
-
-#include "shop/shop_login_window.h"
-
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QWebEngineProfile;
+#include <string>
 
 namespace qv {
 struct SessionState;
@@ -17,24 +10,17 @@ struct SessionState;
 
 namespace qv::shop {
 
-class BrowserCookieMirror;
+class ShopView;
 
-// The seller's marketplace session: the login window, the shop check that recognises the shop,
-// the tag list and the choice of a tag with its token. Everything runs on the UI thread; each
-// request waits for the network on a pool thread and its effects come back to the UI thread in
-// order. Two shop checks never overlap.
+// The seller's marketplace session: the shop check that recognises the shop, the tag list and
+// the choice of a tag with its token. Everything runs on the UI thread; each request waits for
+// the network on a pool thread and its effects come back to the UI thread in order. Two shop
+// checks never overlap.
 class ShopSession : public QObject {
   Q_OBJECT
 
  public:
-  ShopSession(SessionState& state, QLabel& shop_label, QPushButton& start_button, QComboBox& tags,
-              QObject* parent);
-  ~ShopSession() override;
-
-  // Creates and shows the login window, or shows it again when hidden.
-  void open_shop_login();
-  void close_login_window();
-  ShopLoginWindow* login_window() const { return window_; }
+  ShopSession(SessionState& state, ShopView& view, QObject* parent);
 
   void check_shop();
   // The tag refresh: loads the shop's tags, then selects one.
@@ -43,7 +29,10 @@ class ShopSession : public QObject {
   void select_tag();
 
  signals:
-  void check_finished();
+  // The check found the shop; its success message and the tag refresh follow.
+  void shop_recognised();
+  // The check is over: at once when no shop was found, else after the tag refresh.
+  void check_finished(bool recognised);
   void tag_selected();
 
  private:
@@ -53,12 +42,7 @@ class ShopSession : public QObject {
   void show_tags(const std::string& body);
 
   SessionState& state_;
-  QLabel& shop_label_;
-  QPushButton& start_button_;
-  QComboBox& tags_;
-  QWebEngineProfile* profile_ = nullptr;
-  BrowserCookieMirror* cookie_mirror_ = nullptr;
-  QPointer<ShopLoginWindow> window_;
+  ShopView& view_;
   bool checking_ = false;
   int selection_serial_ = 0;
 };

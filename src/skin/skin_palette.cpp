@@ -73,8 +73,10 @@ QString skin_style_sheet(const Theme& theme) {
              "QProgressBar { border: 1px solid %3; background: %9; text-align: center; }"
              "QProgressBar::chunk { background: %5; }"
              "QHeaderView::section { background: %1; color: %2; border: 1px solid %3; }"
-             "QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QTableView { border: 1px solid %3;"
-             " background: %9; color: %10; }")
+             "QLineEdit, QTextEdit, QPlainTextEdit, QComboBox { border: 1px solid %3;"
+             " background: %9; color: %10; }"
+             // The buyer list keeps its sunken frame: dark above and left, light below and right.
+             "QTableView { border: 2px inset %3; background: %9; color: %10; }")
       .arg(button, button_text, border, hover, accent, window, disabled, window_text, base, text);
 }
 

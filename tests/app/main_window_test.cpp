@@ -19,8 +19,8 @@
 #include "buyers/buyer_list_model.h"
 #include "core/run_log.h"
 #include "core/session_state.h"
+#include "shop/shop_login.h"
 #include "shop/shop_login_window.h"
-#include "shop/shop_session.h"
 #include "support/message_recorder.h"
 #include "support/temp_folder.h"
 #include "widgets/common_file_dialog.h"
@@ -254,33 +254,10 @@ TEST_F(Window, RunLogKeepsTheOrderOfLinesFromAnyThread) {
 TEST_F(Window, ClosingAlsoClosesTheShopLoginWindow) {
   window.show();
   find<QAbstractButton>("按钮_登录淘宝")->click();
-  QPointer<QWidget> login = window.shop_session().login_window();
+  QPointer<QWidget> login = window.shop_login().login_window();
   ASSERT_TRUE(login && login->isVisible());
   window.close();
   EXPECT_TRUE(!login || !login->isVisible());
-}
-
-TEST(BuyerListActions, ImportIsRefusedWhileOtherWorkRuns) {
-  buyers::BuyerListModel model;
-  CommonFileDialog dialog(nullptr);
-  bool dialog_shown = false;
-  dialog.set_chooser([&](CommonFileDialog::Mode, const QString&) {
-    dialog_shown = true;
-    return std::optional<QString>();
-  });
-  QLabel total;
-  QProgressBar progress;
-  WorkGate gate;
-  buyers::BuyerListActions actions(model, dialog, total, progress, gate, nullptr);
-  test::MessageRecorder messages;
-  for (WorkGate::Work running : {WorkGate::Work::Import, WorkGate::Work::Run}) {
-    ASSERT_EQ(gate.try_begin(running), WorkGate::Work::None);
-    actions.import_buyer_list();
-    gate.end();
-  }
-  EXPECT_FALSE(dialog_shown);
-  ASSERT_EQ(messages.shown().size(), 2U);
-  EXPECT_NE(messages.shown()[0].text, messages.shown()[1].text);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "run/dedup_store.h"
 #include "support/fake_shop.h"
-#include "support/message_recorder.h"
 #include "support/temp_folder.h"
 
 namespace qv::e2e {
@@ -31,7 +30,6 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   int result = RUN_ALL_TESTS();
   // The journeys use the store beside the built program: leave it empty for the program itself.
-  qv::test::MessageRecorder confirm;
   qv::run::DedupStore store(QCoreApplication::applicationDirPath().toStdString());
   qv::run::clear_store(store);
   return result;

@@ -11,6 +11,7 @@
 #include "buyers/buyer_list_model.h"
 #include "net/cookie_store.h"
 #include "net/internet_client.h"
+#include "shop/shop_login.h"
 #include "shop/shop_login_window.h"
 #include "shop/shop_session.h"
 #include "widgets/common_file_dialog.h"
@@ -42,7 +43,7 @@ std::string Journey::text_of(const char* label) { return find<QLabel>(label).tex
 
 void Journey::log_in() {
   find<QAbstractButton>("按钮_登录淘宝").click();
-  shop::ShopLoginWindow* login = window->shop_session().login_window();
+  shop::ShopLoginWindow* login = window->shop_login().login_window();
   ASSERT_NE(login, nullptr);
   auto* browser = login->findChild<QWebEngineView*>(QStringLiteral("超文本浏览框1"));
   QTRY_VERIFY_WITH_TIMEOUT(

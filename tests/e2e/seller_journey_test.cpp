@@ -5,8 +5,8 @@
 
 #include "buyers/buyer_file.h"
 #include "e2e/journey.h"
+#include "shop/shop_login.h"
 #include "shop/shop_login_window.h"
-#include "shop/shop_session.h"
 
 namespace qv::e2e {
 
@@ -100,7 +100,7 @@ TEST_F(SellerJourney, TagsEveryKnownBuyerOnceAndNeverSendsThemAgain) {
 
   // The login window, shown again, closes with the main window.
   find<QAbstractButton>("按钮_登录淘宝").click();
-  QPointer<shop::ShopLoginWindow> login = window->shop_session().login_window();
+  QPointer<shop::ShopLoginWindow> login = window->shop_login().login_window();
   ASSERT_TRUE(login && login->isVisible());
   window->close();
   EXPECT_TRUE(!login || !login->isVisible());

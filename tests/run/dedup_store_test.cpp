@@ -21,9 +21,6 @@ using testing_support::make_empty_store;
 using testing_support::shown;
 
 const std::string kMissingStore = "数据库缺失|导入去重复数据库缺失！将影响导入去重复功能！";
-const std::string kNotFound = "错误|数据库找不到，可能已缺失！";
-const std::string kConfirm = "警告|清空数据库将影响软件打标导入去重复功能！您确认要清空？？";
-const std::string kCleared = "成功|数据库已清空！";
 
 class Store : public testing::Test {
  protected:
@@ -86,6 +83,7 @@ TEST_P(BadStore, ShowsTheMissingStoreMessageOnce) {
   EXPECT_FALSE(store_is_open(store));
   EXPECT_FALSE(store_remember(store, "1"));
   EXPECT_EQ(shown(messages), std::vector<std::string>{kMissingStore});
+  EXPECT_FALSE(store_file_found(store));
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
@@ -119,35 +117,26 @@ TEST(StoreFile, MissingFileIsNotCreated) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("data.edb")));
 }
 
-TEST_F(Store, ClearAnsweredCancelKeepsEveryRecord) {
+TEST_F(Store, ClearEmptiesTheTableAndClosesTheStore) {
   DedupStore store(dir.path());
   ASSERT_TRUE(open_store(store));
   store_remember(store, "1");
-  messages.answer_next(MessageAnswer::Cancel);
-  clear_store(store);
-  EXPECT_EQ(shown(messages), std::vector<std::string>{kConfirm});
+  EXPECT_TRUE(store_file_found(store));
+  EXPECT_TRUE(clear_store(store));
   EXPECT_FALSE(store_is_open(store));
-  ASSERT_TRUE(open_store(store));
-  EXPECT_TRUE(store_contains(store, "1"));
-}
-
-TEST_F(Store, ClearAnsweredOkEmptiesTheTable) {
-  DedupStore store(dir.path());
-  ASSERT_TRUE(open_store(store));
-  store_remember(store, "1");
-  clear_store(store);
-  EXPECT_EQ(shown(messages), (std::vector<std::string>{kConfirm, kCleared}));
+  EXPECT_TRUE(shown(messages).empty());
   ASSERT_TRUE(open_store(store));
   EXPECT_FALSE(store_contains(store, "1"));
   EXPECT_TRUE(store_remember(store, "1"));
 }
 
-TEST(StoreClear, MissingFileIsReportedThenConfirmed) {
+TEST(StoreClear, MissingFileHasNothingToEmpty) {
   TempFolder dir;
   MessageRecorder messages;
   DedupStore store(dir.path());
-  clear_store(store);
-  EXPECT_EQ(shown(messages), (std::vector<std::string>{kNotFound, kConfirm, kCleared}));
+  EXPECT_FALSE(store_file_found(store));
+  EXPECT_TRUE(clear_store(store));
+  EXPECT_TRUE(shown(messages).empty());
   EXPECT_FALSE(std::filesystem::exists(dir.file("data.edb")));
 }
 

@@ -2,40 +2,26 @@
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
-#include <QLabel>
-#include <QPushButton>
 #include <QSignalSpy>
-#include <QTest>
-#include <QTimer>
-#include <QWebEngineCookieStore>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
-#include <atomic>
 
 #include "core/session_state.h"
+#include "fake_shop_view.h"
 #include "net/cookie_store.h"
 #include "net/host_map.h"
-#include "shop/shop_login_window.h"
 #include "support/fake_marketplace.h"
 #include "support/log_recorder.h"
 #include "support/message_recorder.h"
 
 namespace qv::shop {
-
-// The one fake marketplace of this test program: the browser reaches it through the host rules
-// that the test main sets before the first browser starts.
-test::FakeMarketplace& shop_fake();
-
 namespace {
 
-using test::RecordedRequest;
 using test::ScriptedResponse;
 
+constexpr char kTagPage[] = "/label/label_list.htm";
 constexpr char kTags[] =
     "var tags = quot;:101,&quot;name&quot;:&quot;新客户😀&quot;,"
     "quot;:102,&quot;name&quot;:&quot;A&amp;B&quot;";
+constexpr int kWaitMs = 15000;
 
 ScriptedResponse page(std::string body) {
   ScriptedResponse response;
@@ -44,159 +30,137 @@ ScriptedResponse page(std::string body) {
   return response;
 }
 
-class ShopLogin : public testing::Test {
+// The session against a local fake marketplace, seen through a fake view.
+class ShopCheck : public testing::Test {
  protected:
-  ShopLogin() {
+  ShopCheck() {
     net::remove_all_cookies();
-    fake().clear_requests();
-    net::set_host_map(fake().host_map());
-    start.setEnabled(false);
+    net::set_host_map(fake.host_map());
   }
 
-  static test::FakeMarketplace& fake() { return shop_fake(); }
-
-  // The tag page shows the shop only to a browser that logged in: it carries both cookies.
-  void serve_tag_page(const std::string& shop_page, const std::string& login_page) {
-    fake().on("/label/label_list.htm", [=](const RecordedRequest& request) {
-      std::string cookies = request.header("Cookie");
-      bool logged_in = cookies.find("cookie2=secret") != std::string::npos &&
-                       cookies.find("tracknick=seller") != std::string::npos;
-      return page(logged_in ? shop_page + " _tb_token_=tok" + std::to_string(++token_serial) + "\""
-                            : login_page);
+  // Serves the tag page with a new token at each request.
+  void serve_tag_page(const std::string& body) {
+    fake.on(kTagPage, [this, body](const test::RecordedRequest&) {
+      return page(body + " _tb_token_=tok" + std::to_string(++token_serial) + "\"");
     });
   }
 
+  void refresh_and_wait() {
+    QSignalSpy selected(&session, &ShopSession::tag_selected);
+    session.refresh_tags();
+    ASSERT_TRUE(selected.wait(kWaitMs));
+  }
+
+  test::FakeMarketplace fake;
   SessionState state;
-  QLabel shop_label{QStringLiteral("当前未登录店铺")};
-  QPushButton start;
-  QComboBox tags;
-  ShopSession session{state, shop_label, start, tags, nullptr};
+  FakeShopView view;
+  ShopSession session{state, view, nullptr};
   test::MessageRecorder messages;
   test::LogRecorder log;
   std::atomic<int> token_serial{0};
 };
 
-TEST_F(ShopLogin, BrowserLoginIsRecognisedByThePollAndLoadsTheTags) {
-  serve_tag_page("<span class=\"username\">测试小店😀</span>" + std::string(kTags), "<form>");
-  ScriptedResponse login = page("<p>welcome</p>");
-  login.headers.push_back({"Set-Cookie", "cookie2=secret; Domain=.taobao.com; Path=/; HttpOnly"});
-  login.headers.push_back({"Set-Cookie", "tracknick=seller; Domain=.taobao.com; Path=/"});
-  fake().on("/login_done", login);
-
-  session.open_shop_login();
-  ShopLoginWindow* window = session.login_window();
-  ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_TRUE(window->polling());
-  // The seller logs in: the login page's answer sets the session cookies in the browser.
-  auto* browser = window->findChild<QWebEngineView*>(QStringLiteral("超文本浏览框1"));
-  QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
-  browser->load(QUrl(QStringLiteral("http://login.taobao.com/login_done")));
-
+TEST_F(ShopCheck, RecognisedShopIsAnnouncedAndItsTagsLoaded) {
+  serve_tag_page("<span class=\"username\">测试小店😀</span>" + std::string(kTags));
+  QSignalSpy recognised(&session, &ShopSession::shop_recognised);
   QSignalSpy finished(&session, &ShopSession::check_finished);
-  for (int polls = 0; polls < 10 && !start.isEnabled(); ++polls) ASSERT_TRUE(finished.wait(15000));
+  session.check_shop();
+  session.check_shop();  // ignored while the first check runs
+  ASSERT_TRUE(finished.wait(kWaitMs));
 
-  ASSERT_TRUE(start.isEnabled());
-  EXPECT_EQ(shop_label.text(), QStringLiteral("测试小店😀"));
+  EXPECT_EQ(recognised.count(), 1);
+  EXPECT_EQ(finished.count(), 1);
+  EXPECT_TRUE(finished.front().at(0).toBool());
+  EXPECT_EQ(view.shop_name, "测试小店😀");
   EXPECT_EQ(state.shop_name, "测试小店😀");
-  ASSERT_FALSE(messages.shown().empty());
-  EXPECT_EQ(messages.shown().back().text, "登录成功店铺：测试小店😀");
-  EXPECT_EQ(messages.shown().back().title, "成功");
-  EXPECT_FALSE(window->isVisible());
-  EXPECT_FALSE(window->polling());
-  ASSERT_EQ(tags.count(), 2);
-  EXPECT_EQ(tags.itemText(0), QStringLiteral("新客户😀"));
-  EXPECT_EQ(tags.itemText(1), QStringLiteral("A&amp;B"));
-  EXPECT_EQ(tags.currentText(), QStringLiteral("新客户😀"));
+  EXPECT_TRUE(view.start_enabled);
+  ASSERT_EQ(messages.shown().size(), 1U);
+  EXPECT_EQ(messages.shown()[0].text, "登录成功店铺：测试小店😀");
+  EXPECT_EQ(messages.shown()[0].title, "成功");
+  EXPECT_EQ(view.tags, (std::vector<std::string>{"新客户😀", "A&amp;B"}));
+  EXPECT_EQ(view.edit_text, "新客户😀");
   EXPECT_EQ(state.tag_ids, (std::vector<std::string>{"101", "102"}));
   EXPECT_EQ(state.selected_tag_id.get(), "101");
   EXPECT_EQ(state.session_token.get().substr(0, 3), "tok");
   EXPECT_EQ(log.text(), "获取标签完毕！\r\n");
+}
 
-  // Choosing the second tag records its id and fetches a new token.
-  std::string first_token = state.session_token.get();
+TEST_F(ShopCheck, ShopNotFoundLeavesStartDisabledAndSaysNothing) {
+  struct Case {
+    const char* page;
+    const char* shown_name;
+  };
+  const Case cases[] = {
+      {"<form>please log in</form>", ""},
+      {"<span class=\"username\">小店</span>", "小店"},  // four GBK bytes: too short for a shop
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    fake.on(kTagPage, page(c.page));
+    QSignalSpy recognised(&session, &ShopSession::shop_recognised);
+    QSignalSpy finished(&session, &ShopSession::check_finished);
+    session.check_shop();
+    ASSERT_TRUE(finished.wait(kWaitMs));
+    EXPECT_FALSE(finished.front().at(0).toBool());
+    EXPECT_EQ(recognised.count(), 0);
+    EXPECT_EQ(view.shop_name, c.shown_name);
+    EXPECT_FALSE(view.start_enabled);
+    EXPECT_TRUE(view.tags.empty());
+    EXPECT_TRUE(messages.shown().empty());
+  }
+}
+
+TEST_F(ShopCheck, ChoosingATagRecordsItsIdAndTakesAFreshToken) {
+  serve_tag_page(kTags);
+  refresh_and_wait();
+  const std::string first_token = state.session_token.get();
+
+  view.choose(1);
+  view.edit_text = "typed over";
   QSignalSpy selected(&session, &ShopSession::tag_selected);
-  tags.setCurrentIndex(1);
   session.select_tag();
-  ASSERT_TRUE(selected.wait(15000));
+  ASSERT_TRUE(selected.wait(kWaitMs));
   EXPECT_EQ(state.selected_tag_id.get(), "102");
   EXPECT_NE(state.session_token.get(), first_token);
-  EXPECT_EQ(tags.currentText(), QStringLiteral("A&amp;B"));
-
-  // Shown again after the success: same window, no polling.
-  session.open_shop_login();
-  EXPECT_EQ(session.login_window(), window);
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_FALSE(window->polling());
+  EXPECT_EQ(view.edit_text, "A&amp;B");
 }
 
-TEST_F(ShopLogin, NoLoginLeavesTheLabelBlankAndShowsNothing) {
-  serve_tag_page("<span class=\"username\">测试小店</span>", "<form>please log in</form>");
-  QSignalSpy finished(&session, &ShopSession::check_finished);
-  session.check_shop();
-  ASSERT_TRUE(finished.wait(15000));
-  EXPECT_EQ(shop_label.text(), QString());
-  EXPECT_FALSE(start.isEnabled());
-  EXPECT_TRUE(messages.shown().empty());
+TEST_F(ShopCheck, LaterChoiceWinsOverAnEarlierOneStillWaiting) {
+  serve_tag_page(kTags);
+  refresh_and_wait();
+  QSignalSpy selected(&session, &ShopSession::tag_selected);
+  view.choose(1);
+  session.select_tag();
+  view.choose(0);
+  session.select_tag();
+  ASSERT_TRUE(selected.wait(kWaitMs));
+  EXPECT_EQ(selected.count(), 1);
+  EXPECT_EQ(state.selected_tag_id.get(), "101");
 }
 
-TEST_F(ShopLogin, ResponseCookiesReachTheBrowserAndBrowserCookiesTheRequests) {
-  session.open_shop_login();
-  auto* browser = session.login_window()->findChild<QWebEngineView*>();
-  QWebEngineCookieStore* browser_cookies = browser->page()->profile()->cookieStore();
-  QSignalSpy added(browser_cookies, &QWebEngineCookieStore::cookieAdded);
-
-  // A cookie that the browser gets (by script here) goes out with the program's requests.
-  browser->setHtml(
-      QStringLiteral("<script>document.cookie='seen=1; domain=.taobao.com; path=/'</script>"),
-      QUrl(QStringLiteral("http://crm.taobao.com/")));
-  ScriptedResponse fresh = page("<p>");
-  fresh.headers.push_back({"Set-Cookie", "fresh=2; Domain=.taobao.com; Path=/; HttpOnly"});
-  fake().on("/label/label_list.htm", fresh);
-  QTRY_VERIFY_WITH_TIMEOUT(
-      net::store_cookie_text("crm.taobao.com", false).find("seen=1") != std::string::npos, 10000);
-  QSignalSpy finished(&session, &ShopSession::check_finished);
-  session.check_shop();
-  ASSERT_TRUE(finished.wait(15000));
-  ASSERT_FALSE(fake().requests().empty());
-  EXPECT_NE(fake().requests().back().header("Cookie").find("seen=1"), std::string::npos);
-
-  // A cookie that a response of the program sets reaches the browser, HttpOnly included.
-  QTRY_VERIFY_WITH_TIMEOUT(
-      [&] {
-        for (const QList<QVariant>& arguments : added) {
-          auto cookie = arguments.at(0).value<QNetworkCookie>();
-          if (cookie.name() == "fresh" && cookie.isHttpOnly()) return true;
-        }
-        return false;
-      }(),
-      10000);
-}
-
-TEST_F(ShopLogin, RefreshWithoutTagsKeepsTheEarlierListAndStillTakesTheToken) {
+TEST_F(ShopCheck, RefreshWithoutTagsKeepsTheEarlierListAndStillTakesTheToken) {
   // Before any list: the token is taken and the chosen tag stays as it was.
   state.selected_tag_id.set("old");
-  fake().on("/label/label_list.htm", page("no tags _tb_token_=first\""));
-  QSignalSpy selected(&session, &ShopSession::tag_selected);
-  session.refresh_tags();
-  ASSERT_TRUE(selected.wait(15000));
+  fake.on(kTagPage, page("no tags _tb_token_=first\""));
+  refresh_and_wait();
   EXPECT_EQ(state.session_token.get(), "first");
   EXPECT_EQ(state.selected_tag_id.get(), "old");
+  EXPECT_EQ(view.edit_text, "");
   ASSERT_EQ(messages.shown().size(), 1U);
   EXPECT_EQ(messages.shown()[0].text, "您的店铺未发现标签，请先添加标签！");
   EXPECT_EQ(messages.shown()[0].title, "信息：");
 
-  fake().on("/label/label_list.htm", page(std::string(kTags) + " _tb_token_=second\""));
-  session.refresh_tags();
-  ASSERT_TRUE(selected.wait(15000));
-  tags.setCurrentIndex(1);
+  fake.on(kTagPage, page(std::string(kTags) + " _tb_token_=second\""));
+  refresh_and_wait();
+  view.choose(1);
+  QSignalSpy selected(&session, &ShopSession::tag_selected);
   session.select_tag();
-  ASSERT_TRUE(selected.wait(15000));
+  ASSERT_TRUE(selected.wait(kWaitMs));
 
-  fake().on("/label/label_list.htm", page("no tags any more _tb_token_=third\""));
-  session.refresh_tags();
-  ASSERT_TRUE(selected.wait(15000));
-  EXPECT_EQ(tags.count(), 2);
+  fake.on(kTagPage, page("no tags any more _tb_token_=third\""));
+  refresh_and_wait();
+  EXPECT_EQ(view.tags.size(), 2U);
+  EXPECT_EQ(view.edit_text, "A&amp;B");
   EXPECT_EQ(state.tag_ids, (std::vector<std::string>{"101", "102"}));
   EXPECT_EQ(state.selected_tag_id.get(), "102");
   EXPECT_EQ(state.session_token.get(), "third");

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace qv::run {
+struct DedupStore;
+}
+
+namespace qv {
+
+// The click of 按钮_清空数据库: closes the store (a run under way goes on without it), says when
+// the file is missing, asks for confirmation, empties the table and says how that went.
+void clear_store_on_request(run::DedupStore& store);
+
+}  // namespace qv

@@ -1,0 +1,44 @@
+#include "shop/shop_login.h"
+
+#include <QWebEngineProfile>
+
+#include "shop/browser_cookie_mirror.h"
+#include "shop/shop_session.h"
+
+namespace qv::shop {
+
+ShopLogin::ShopLogin(ShopSession& session, QObject* parent) : QObject(parent), session_(session) {
+  connect(&session_, &ShopSession::shop_recognised, this, [this] {
+    if (window_) window_->stop_polling();
+  });
+  connect(&session_, &ShopSession::check_finished, this, [this](bool recognised) {
+    if (recognised && window_) window_->hide();
+  });
+}
+
+ShopLogin::~ShopLogin() {
+  // The window's page must go before the profile.
+  delete window_.data();
+}
+
+void ShopLogin::open_shop_login() {
+  if (!window_) {
+    if (profile_ == nullptr) {
+      // Off the record: the profile's cookies live in memory only, mirrored into the store.
+      profile_ = new QWebEngineProfile(this);
+      cookie_mirror_ = new BrowserCookieMirror(*profile_, this);
+    }
+    window_ = new ShopLoginWindow(*profile_);
+    window_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window_, &ShopLoginWindow::check_requested, &session_, &ShopSession::check_shop);
+    window_->show();
+  } else if (window_->isHidden()) {
+    window_->show();
+  }
+}
+
+void ShopLogin::close_login_window() {
+  if (window_) window_->close();
+}
+
+}  // namespace qv::shop

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include "shop/shop_login_window.h"
+
+class QWebEngineProfile;
+
+namespace qv::shop {
+
+class BrowserCookieMirror;
+class ShopSession;
+
+// The login window of a shop session: it asks the session for shop checks while the seller logs
+// in, stops asking once the shop is recognised and hides when the tags are loaded.
+class ShopLogin : public QObject {
+  Q_OBJECT
+
+ public:
+  ShopLogin(ShopSession& session, QObject* parent);
+  ~ShopLogin() override;
+
+  // Creates and shows the login window, or shows it again when hidden.
+  void open_shop_login();
+  void close_login_window();
+  ShopLoginWindow* login_window() const { return window_; }
+
+ private:
+  ShopSession& session_;
+  QWebEngineProfile* profile_ = nullptr;
+  BrowserCookieMirror* cookie_mirror_ = nullptr;
+  QPointer<ShopLoginWindow> window_;
+};
+
+}  // namespace qv::shop

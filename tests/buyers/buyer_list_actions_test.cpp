@@ -1,0 +1,169 @@
+#include "buyers/buyer_list_actions.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include "buyers/buyer_list_model.h"
+#include "buyers/buyer_list_view.h"
+#include "core/work_gate.h"
+#include "support/message_recorder.h"
+#include "support/temp_folder.h"
+
+namespace qv::buyers {
+namespace {
+
+// The window's file dialog, total and progress bar as plain data.
+class FakeBuyerListView : public BuyerListView {
+ public:
+  std::optional<QString> choose_file_to_open(const QString& proposed) override {
+    opened_from.push_back(proposed);
+    return chosen;
+  }
+  std::optional<QString> choose_file_to_save() override {
+    ++save_dialogs;
+    return chosen;
+  }
+  void show_total(int count) override { total = count; }
+  void set_progress_maximum(int maximum) override { progress_maximum = maximum; }
+
+  std::optional<QString> chosen;  // the dialogs' answer; nothing: cancelled
+  std::vector<QString> opened_from;
+  int save_dialogs = 0;
+  int total = -1;
+  int progress_maximum = -1;
+};
+
+class ListButtons : public testing::Test {
+ protected:
+  QString write_file(const char* name, const QByteArray& bytes) {
+    QString path = in_dir(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  }
+
+  void import_file(const QString& path) {
+    view.chosen = path;
+    QSignalSpy finished(&actions, &BuyerListActions::import_finished);
+    actions.import_buyer_list();
+    ASSERT_TRUE(finished.wait(10000));
+  }
+
+  QByteArray read_file(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+  }
+
+  QString in_dir(const char* name) const { return QString::fromStdString(dir.file(name)); }
+
+  test::TempFolder dir;
+  BuyerListModel model;
+  FakeBuyerListView view;
+  WorkGate gate;
+  BuyerListActions actions{model, view, gate, nullptr};
+  test::MessageRecorder messages;
+};
+
+TEST_F(ListButtons, ImportShowsTheCountWithAProgressMaximumTheBarTakes) {
+  struct Case {
+    const char* name;
+    int lines;
+    int maximum;
+  };
+  const Case cases[] = {{"empty", 0, 1}, {"short", 3, 3}, {"long", 40000, 32767}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray bytes;
+    for (int i = 0; i < c.lines; ++i) bytes += "nick " + QByteArray::number(i) + "\r\n";
+    import_file(write_file(c.name, bytes));
+    EXPECT_EQ(model.rowCount(), c.lines);
+    EXPECT_EQ(view.total, c.lines);
+    EXPECT_EQ(view.progress_maximum, c.maximum);
+    EXPECT_TRUE(view.opened_from.back().endsWith(QStringLiteral("/.txt")));
+  }
+  EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST_F(ListButtons, ImportReplacesTheListAndFreesTheGate) {
+  import_file(write_file("first.txt", "x 9\r\ny\r\n"));
+  import_file(write_file("second.txt", "a 1\r\n"));
+  EXPECT_EQ(model.rows(), (std::vector<BuyerRow>{{"1", "a", "1", ""}}));
+  EXPECT_EQ(gate.try_begin(WorkGate::Work::Run), WorkGate::Work::None);
+}
+
+TEST_F(ListButtons, UnreadableFileLeavesAnEmptyList) {
+  import_file(write_file("first.txt", "x 9\r\n"));
+  import_file(in_dir("missing.txt"));
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_EQ(view.total, 0);
+  EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST_F(ListButtons, CancelledDialogsChangeNothing) {
+  import_file(write_file("buyers.txt", "a 1\r\n"));
+  view.chosen.reset();
+  actions.import_buyer_list();
+  actions.export_buyer_list(false);
+  EXPECT_EQ(model.rowCount(), 1);
+  EXPECT_EQ(view.save_dialogs, 1);
+  EXPECT_TRUE(messages.shown().empty());
+  EXPECT_EQ(gate.try_begin(WorkGate::Work::Run), WorkGate::Work::None);
+}
+
+TEST_F(ListButtons, ImportIsRefusedWhileOtherWorkRuns) {
+  for (WorkGate::Work running : {WorkGate::Work::Import, WorkGate::Work::Run}) {
+    ASSERT_EQ(gate.try_begin(running), WorkGate::Work::None);
+    actions.import_buyer_list();
+    gate.end();
+  }
+  EXPECT_TRUE(view.opened_from.empty());
+  ASSERT_EQ(messages.shown().size(), 2U);
+  EXPECT_EQ(messages.shown()[0].text, "正在导入买家，请等导入完成后再试！");
+  EXPECT_EQ(messages.shown()[1].text, "正在添加会员，请先停止添加再导入！");
+  for (const MessageRequest& shown : messages.shown()) {
+    EXPECT_EQ(shown.icon, MessageIcon::Exclamation);
+  }
+}
+
+TEST_F(ListButtons, ExportWritesTheChosenRowsAndReportsTheCount) {
+  struct Case {
+    bool handled;
+    const char* bytes;
+    int count;
+  };
+  const Case cases[] = {{true, "a 1\r\n", 1}, {false, "b \r\nc 3\r\n", 2}};
+  import_file(write_file("buyers.txt", "a 1\r\nb\r\nc 3\r\n"));
+  model.set_result(0, "添加成功");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handled);
+    view.chosen = in_dir(c.handled ? "handled" : "rest");
+    actions.export_buyer_list(c.handled);
+    EXPECT_EQ(read_file(*view.chosen), QByteArray(c.bytes));
+    ASSERT_FALSE(messages.shown().empty());
+    EXPECT_EQ(messages.shown().back().text,
+              "保存成功到：" + view.chosen->toStdString() + ",共计：" + std::to_string(c.count));
+    EXPECT_EQ(messages.shown().back().title, "成功");
+  }
+}
+
+TEST_F(ListButtons, ExportThatCannotBeWrittenSaysSo) {
+  view.chosen = in_dir("no/such/folder/out.txt");
+  actions.export_buyer_list(false);
+  ASSERT_EQ(messages.shown().size(), 1U);
+  EXPECT_EQ(messages.shown()[0].text, "保存失败，无法写入文件：" + view.chosen->toStdString());
+  EXPECT_EQ(messages.shown()[0].icon, MessageIcon::Exclamation);
+}
+
+TEST_F(ListButtons, ClearingEmptiesTheListAndKeepsTheTotal) {
+  import_file(write_file("buyers.txt", "a 1\r\nb 2\r\n"));
+  actions.clear_buyer_list();
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_EQ(view.total, 2);
+}
+
+}  // namespace
+}  // namespace qv::buyers

@@ -1,0 +1,160 @@
+#include "shop/shop_login.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineCookieStore>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <atomic>
+
+#include "core/session_state.h"
+#include "fake_shop_view.h"
+#include "net/cookie_store.h"
+#include "net/host_map.h"
+#include "shop/shop_login_window.h"
+#include "shop/shop_session.h"
+#include "support/fake_marketplace.h"
+#include "support/log_recorder.h"
+#include "support/message_recorder.h"
+
+namespace qv::shop {
+
+// The one fake marketplace of this test program: the browser reaches it through the host rules
+// that the test main sets before the first browser starts.
+test::FakeMarketplace& shop_fake();
+
+namespace {
+
+using test::RecordedRequest;
+using test::ScriptedResponse;
+
+constexpr char kTags[] =
+    "var tags = quot;:101,&quot;name&quot;:&quot;新客户😀&quot;,"
+    "quot;:102,&quot;name&quot;:&quot;A&amp;B&quot;";
+
+ScriptedResponse page(std::string body) {
+  ScriptedResponse response;
+  response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+  response.body = std::move(body);
+  return response;
+}
+
+class LoginWindow : public testing::Test {
+ protected:
+  LoginWindow() {
+    net::remove_all_cookies();
+    fake().clear_requests();
+    net::set_host_map(fake().host_map());
+  }
+
+  static test::FakeMarketplace& fake() { return shop_fake(); }
+
+  // The tag page shows the shop only to a browser that logged in: it carries both cookies.
+  void serve_tag_page(const std::string& shop_page, const std::string& login_page) {
+    fake().on("/label/label_list.htm", [=](const RecordedRequest& request) {
+      std::string cookies = request.header("Cookie");
+      bool logged_in = cookies.find("cookie2=secret") != std::string::npos &&
+                       cookies.find("tracknick=seller") != std::string::npos;
+      return page(logged_in ? shop_page + " _tb_token_=tok" + std::to_string(++token_serial) + "\""
+                            : login_page);
+    });
+  }
+
+  SessionState state;
+  FakeShopView view;
+  ShopSession session{state, view, nullptr};
+  ShopLogin shop_login{session, nullptr};
+  test::MessageRecorder messages;
+  test::LogRecorder log;
+  std::atomic<int> token_serial{0};
+};
+
+TEST_F(LoginWindow, BrowserLoginIsRecognisedByThePollAndLoadsTheTags) {
+  serve_tag_page("<span class=\"username\">测试小店😀</span>" + std::string(kTags), "<form>");
+  ScriptedResponse login = page("<p>welcome</p>");
+  login.headers.push_back({"Set-Cookie", "cookie2=secret; Domain=.taobao.com; Path=/; HttpOnly"});
+  login.headers.push_back({"Set-Cookie", "tracknick=seller; Domain=.taobao.com; Path=/"});
+  fake().on("/login_done", login);
+
+  shop_login.open_shop_login();
+  ShopLoginWindow* window = shop_login.login_window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->polling());
+  // The seller logs in: the login page's answer sets the session cookies in the browser.
+  auto* browser = window->findChild<QWebEngineView*>(QStringLiteral("超文本浏览框1"));
+  QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
+  browser->load(QUrl(QStringLiteral("http://login.taobao.com/login_done")));
+
+  QSignalSpy finished(&session, &ShopSession::check_finished);
+  for (int polls = 0; polls < 10 && !view.start_enabled; ++polls) ASSERT_TRUE(finished.wait(15000));
+
+  ASSERT_TRUE(view.start_enabled);
+  EXPECT_EQ(view.shop_name, "测试小店😀");
+  EXPECT_EQ(state.shop_name, "测试小店😀");
+  ASSERT_FALSE(messages.shown().empty());
+  EXPECT_EQ(messages.shown().back().text, "登录成功店铺：测试小店😀");
+  EXPECT_EQ(messages.shown().back().title, "成功");
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->polling());
+  EXPECT_EQ(view.tags, (std::vector<std::string>{"新客户😀", "A&amp;B"}));
+  EXPECT_EQ(state.tag_ids, (std::vector<std::string>{"101", "102"}));
+  EXPECT_EQ(state.selected_tag_id.get(), "101");
+  EXPECT_EQ(state.session_token.get().substr(0, 3), "tok");
+  EXPECT_EQ(log.text(), "获取标签完毕！\r\n");
+
+  // Choosing the second tag records its id and fetches a new token.
+  std::string first_token = state.session_token.get();
+  QSignalSpy selected(&session, &ShopSession::tag_selected);
+  view.choose(1);
+  session.select_tag();
+  ASSERT_TRUE(selected.wait(15000));
+  EXPECT_EQ(state.selected_tag_id.get(), "102");
+  EXPECT_NE(state.session_token.get(), first_token);
+
+  // Shown again after the success: same window, no polling.
+  shop_login.open_shop_login();
+  EXPECT_EQ(shop_login.login_window(), window);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->polling());
+}
+
+TEST_F(LoginWindow, ResponseCookiesReachTheBrowserAndBrowserCookiesTheRequests) {
+  shop_login.open_shop_login();
+  auto* browser = shop_login.login_window()->findChild<QWebEngineView*>();
+  QWebEngineCookieStore* browser_cookies = browser->page()->profile()->cookieStore();
+  QSignalSpy added(browser_cookies, &QWebEngineCookieStore::cookieAdded);
+
+  // A cookie that the browser gets (by script here) goes out with the program's requests.
+  browser->setHtml(
+      QStringLiteral("<script>document.cookie='seen=1; domain=.taobao.com; path=/'</script>"),
+      QUrl(QStringLiteral("http://crm.taobao.com/")));
+  ScriptedResponse fresh = page("<p>");
+  fresh.headers.push_back({"Set-Cookie", "fresh=2; Domain=.taobao.com; Path=/; HttpOnly"});
+  fake().on("/label/label_list.htm", fresh);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      net::store_cookie_text("crm.taobao.com", false).find("seen=1") != std::string::npos, 10000);
+  QSignalSpy finished(&session, &ShopSession::check_finished);
+  session.check_shop();
+  ASSERT_TRUE(finished.wait(15000));
+  ASSERT_FALSE(fake().requests().empty());
+  EXPECT_NE(fake().requests().back().header("Cookie").find("seen=1"), std::string::npos);
+
+  // A cookie that a response of the program sets reaches the browser, HttpOnly included.
+  QTRY_VERIFY_WITH_TIMEOUT(
+      [&] {
+        for (const QList<QVariant>& arguments : added) {
+          auto cookie = arguments.at(0).value<QNetworkCookie>();
+          if (cookie.name() == "fresh" && cookie.isHttpOnly()) return true;
+        }
+        return false;
+      }(),
+      10000);
+}
+
+}  // namespace
+}  // namespace qv::shop
