@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <thread>
 
 #include "app/update_log.h"
@@ -24,6 +27,7 @@
 #include "support/message_recorder.h"
 #include "support/temp_folder.h"
 #include "widgets/common_file_dialog.h"
+#include "widgets/qt_message_boxes.h"
 
 namespace qv {
 namespace {
@@ -152,6 +156,28 @@ TEST_F(Window, HoldsEveryControlWithItsNamePlaceAndCaption) {
     EXPECT_EQ(list->columnWidth(column), widths[column]);
   }
   EXPECT_EQ(window.file_dialog().objectName(), QStringLiteral("通用对话框1"));
+}
+
+// A shop name or a server's message that looks like HTML is shown as it stands, links dead.
+TEST_F(Window, LabelsShowServerTextsAsPlainText) {
+  for (QLabel* label : window.findChildren<QLabel*>()) {
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+  }
+}
+
+TEST(MessageBoxes, ShowServerTextsAsPlainText) {
+  const MessageBoxHandler previous = set_message_box_handler(nullptr);
+  install_qt_message_boxes();
+  Qt::TextFormat format = Qt::AutoText;
+  QTimer::singleShot(0, [&format] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    format = box->textFormat();
+    box->accept();
+  });
+  message_box("<a href=\"http://x.example/\">点我</a>");
+  set_message_box_handler(previous);
+  EXPECT_EQ(format, Qt::PlainText);
 }
 
 TEST(UpdateLogBox, ShowsTheLastEntryFirst) {
