@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include "widgets/display_text.h"
+
 namespace qv {
 namespace {
 
