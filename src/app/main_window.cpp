@@ -24,6 +24,7 @@
 #include "skin/apply_skin.h"
 #include "text/web_link.h"
 #include "widgets/common_file_dialog.h"
+#include "widgets/display_text.h"
 #include "widgets/links.h"
 
 namespace qv {

@@ -13,6 +13,8 @@
 #include <optional>
 #include <variant>
 
+#include "widgets/display_text.h"
+
 namespace qv {
 namespace {
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QString>
-#include <string_view>
-
 class QComboBox;
 class QPlainTextEdit;
 class QProgressBar;
@@ -48,11 +45,5 @@ struct MainWindowControls {
 // Creates the main window's tab control, pages and controls, each with its object name, place,
 // size and caption, and gives the handles of the ones that the window uses.
 MainWindowControls build_main_window_controls(QWidget& window);
-
-// A UTF-8 text with "\r\n" line ends as the widgets show it: plain line breaks.
-inline QString display_text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
-      .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
 
 }  // namespace qv

@@ -4,7 +4,9 @@
 
 #include "text/charset.h"
 #include "text/split_text.h"
-#include "text/utf8.h"
+#include "text/text_util.h"
+#include "text/utf16.h"
+#include "text/utf8_or_gbk.h"
 
 namespace qv::buyers {
 namespace {
@@ -13,15 +15,12 @@ bool starts_with(std::string_view bytes, std::string_view prefix) {
   return bytes.substr(0, prefix.size()) == prefix;
 }
 
-std::string_view up_to_first_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
 // UTF-16 text ends at its first NUL character (two zero bytes at an even offset).
 std::string_view utf16_up_to_first_nul(std::string_view bytes) {
-  std::size_t end = bytes.size() & ~std::size_t{1};
-  for (std::size_t at = 0; at < end; at += 2) {
+  for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
     if (bytes[at] == '\0' && bytes[at + 1] == '\0') return bytes.substr(0, at);
   }
-  return bytes.substr(0, end);
+  return bytes;
 }
 
 }  // namespace
@@ -29,13 +28,12 @@ std::string_view utf16_up_to_first_nul(std::string_view bytes) {
 std::string decode_buyer_file(std::string_view bytes) {
   if (starts_with(bytes, "\xFF\xFE") || starts_with(bytes, "\xFE\xFF")) {
     bool big_endian = bytes[0] == '\xFE';
-    return net::convert_charset(utf16_up_to_first_nul(bytes.substr(2)),
-                                big_endian ? "UTF-16BE" : "UTF-16LE", "UTF-8");
+    return net::utf16_to_utf8(utf16_up_to_first_nul(bytes.substr(2)), big_endian);
   }
-  if (starts_with(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  std::string_view text = up_to_first_nul(bytes);
-  if (net::utf8::is_valid(text)) return std::string(text);
-  return net::gbk_to_utf8(text);
+  if (starts_with(bytes, "\xEF\xBB\xBF"))
+    return net::valid_utf8(net::up_to_first_nul(bytes.substr(3)));
+  const std::string_view text = net::up_to_first_nul(bytes);
+  return net::is_evidently_utf8(text) ? std::string(text) : net::gbk_to_utf8(text);
 }
 
 std::vector<BuyerRow> parse_buyer_text(std::string_view text) {

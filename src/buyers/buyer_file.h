@@ -13,8 +13,8 @@ namespace qv::buyers {
 // Files larger than this are not read: the import treats them as unreadable.
 inline constexpr std::size_t kMaxBuyerFileBytes = std::size_t{256} << 20;
 
-// The file's text as UTF-8, up to its first NUL character. UTF-8 (with or without a byte-order
-// mark) and UTF-16 with a byte-order mark are recognised; anything else is read as GBK.
+// The file's text as UTF-8, up to its first NUL character. A byte-order mark decides UTF-8 or
+// UTF-16; without one the file is GBK unless it is evidently UTF-8 (see is_evidently_utf8).
 std::string decode_buyer_file(std::string_view bytes);
 
 // One row per line of one or two space-separated fields, numbered from 1. A line ends at LF,

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "net/curl_share.h"
+#include "text/ascii.h"
 #include "text/split_text.h"
 
 namespace qv::net {
@@ -21,16 +22,6 @@ CookieListener listener;
 Jar known_jar;  // the store as the listener last learnt it
 
 constexpr std::string_view kHttpOnlyPrefix = "#HttpOnly_";
-
-struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-
-std::unique_ptr<CURL, EasyDeleter> store_handle() {
-  std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
-  if (handle) curl_easy_setopt(handle.get(), CURLOPT_SHARE, curl_share());
-  return handle;
-}
 
 bool clean_field(const std::string& field) {
   return field.find_first_of("\t\r\n") == std::string::npos;
@@ -88,7 +79,7 @@ bool domain_matches(std::string_view host, const std::string& domain) {
 }
 
 void set_cookie_line(const std::string& line) {
-  auto handle = store_handle();
+  auto handle = shared_easy_handle();
   if (handle) curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, line.c_str());
 }
 
@@ -140,7 +131,7 @@ void remove_all_cookies() {
 
 std::vector<Cookie> all_cookies() {
   std::vector<Cookie> cookies;
-  auto handle = store_handle();
+  auto handle = shared_easy_handle();
   if (!handle) return cookies;
   curl_slist* lines = nullptr;
   if (curl_easy_getinfo(handle.get(), CURLINFO_COOKIELIST, &lines) != CURLE_OK) return cookies;
@@ -154,8 +145,7 @@ std::vector<Cookie> all_cookies() {
 }
 
 std::string store_cookie_text(std::string_view host_name, bool include_http_only) {
-  std::string host(host_name);
-  for (char& c : host) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  const std::string host = ascii_lowercase(host_name);
   std::string text;
   for (const Cookie& cookie : all_cookies()) {
     if (cookie.secure || cookie.path != "/" || !domain_matches(host, cookie.domain)) continue;

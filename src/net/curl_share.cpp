@@ -34,4 +34,13 @@ CURLSH* curl_share() {
   return share;
 }
 
+EasyHandle shared_easy_handle() {
+  EasyHandle handle(curl_easy_init());
+  if (handle) {
+    curl_easy_setopt(handle.get(), CURLOPT_SHARE, curl_share());
+    curl_easy_setopt(handle.get(), CURLOPT_NOSIGNAL, 1L);
+  }
+  return handle;
+}
+
 }  // namespace qv::net

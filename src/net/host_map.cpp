@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "text/ascii.h"
 #include "text/split_text.h"
 #include "text/text_util.h"
 
@@ -36,10 +37,8 @@ HostMap parse_host_map(std::string_view text) {
   for (const std::string& entry : split_text(text, ",")) {
     const std::size_t equals = entry.find('=');
     if (equals == std::string::npos) continue;
-    std::string host = trim_spaces(entry.substr(0, equals));
+    const std::string host = ascii_lowercase(trim_spaces(entry.substr(0, equals)));
     const std::string address = trim_spaces(entry.substr(equals + 1));
-    std::transform(host.begin(), host.end(), host.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(c)); });
     if (host.empty() || !std::all_of(host.begin(), host.end(), is_host_char)) continue;
     if (!valid_address(address)) continue;
     map[host] = address;

@@ -38,16 +38,9 @@ std::string trusted_ca_file() {
   return ca_file.empty() ? system_ca_file() : ca_file;
 }
 
-struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-
-CURL* make_handle(bool use_store) {
-  CURL* handle = curl_easy_init();
-  if (handle == nullptr) return nullptr;
-  curl_easy_setopt(handle, CURLOPT_SHARE, curl_share());
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  if (use_store) curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");  // the jar, no file
+EasyHandle make_handle(bool use_store) {
+  EasyHandle handle = shared_easy_handle();
+  if (handle && use_store) curl_easy_setopt(handle.get(), CURLOPT_COOKIEFILE, "");  // the jar
   return handle;
 }
 
@@ -57,8 +50,8 @@ CURL* make_handle(bool use_store) {
 // own, without the jar.
 CURL* thread_handle(bool use_store) {
   curl_share();  // initialises libcurl before the first handle
-  thread_local std::unique_ptr<CURL, EasyDeleter> with_store(make_handle(true));
-  thread_local std::unique_ptr<CURL, EasyDeleter> without_store(make_handle(false));
+  thread_local EasyHandle with_store = make_handle(true);
+  thread_local EasyHandle without_store = make_handle(false);
   return use_store ? with_store.get() : without_store.get();
 }
 

@@ -3,29 +3,23 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text/ascii.h"
 #include "text/text_util.h"
 
 namespace qv::net {
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
-  return out;
-}
-
 // Position of `needle` in `text` regardless of ASCII case, from `from` on.
 std::size_t find_folded(std::string_view text, std::string_view needle, std::size_t from) {
-  return lower(text).find(lower(needle), from);
+  return ascii_lowercase(text).find(ascii_lowercase(needle), from);
 }
 
 }  // namespace
 
-bool is_https(std::string_view url) { return lower(url.substr(0, 5)) == "https"; }
+bool is_https(std::string_view url) { return ascii_lowercase(url.substr(0, 5)) == "https"; }
 
 std::string url_host(std::string_view url, bool last_two_labels, bool keep_port) {
-  std::string text = lower(url);
+  std::string text = ascii_lowercase(url);
   if (text.empty() || text.back() != '/') text += '/';
   const bool secure = text.rfind("https://", 0) == 0;
   if (!secure && text.find("http://") == std::string::npos) text.insert(0, "http://");

@@ -3,6 +3,7 @@
 #include "net/cookies.h"
 #include "net/internet_client.h"
 #include "net/url_parts.h"
+#include "text/ascii.h"
 #include "text/charset.h"
 #include "text/split_text.h"
 #include "text/text_util.h"
@@ -15,8 +16,7 @@ bool contains(const std::string& text, const char* needle) {
 }
 
 std::string agent_of(const std::string& headers) {
-  std::string folded = headers;
-  for (char& c : folded) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  const std::string folded = ascii_lowercase(headers);
   const std::string marker = "user-agent:";
   const std::size_t at = folded.find(marker);
   if (at == std::string::npos) return kDefaultAgent;
@@ -60,14 +60,11 @@ std::vector<std::string> header_lines(const std::string& block) {
 
 // Path and query as sent: bytes that may not stand in a request line are percent-encoded.
 std::string wire_path(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const char ch : path) {
     const auto c = static_cast<unsigned char>(ch);
     if (c <= 0x20 || c >= 0x7F || c == '#') {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
+      append_percent_encoded(out, c);
     } else {
       out += ch;
     }
@@ -78,9 +75,7 @@ std::string wire_path(const std::string& path) {
 bool is_utf8_body(const std::string& body, const std::string& headers) {
   const std::size_t early = body.find("utf-8");
   if (early != std::string::npos && early < 499) return true;
-  std::string folded = headers;
-  for (char& c : folded) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  return contains(folded, "utf-8");
+  return contains(ascii_lowercase(headers), "utf-8");
 }
 
 // Location, Set-Cookie and the cookie merge from the response's header block.
@@ -124,9 +119,7 @@ std::string web_request(WebRequest& request) {
   request.response_headers = reply.headers;
   read_response_headers(request);
 
-  std::string body = std::move(reply.body);
-  const std::size_t nul = body.find('\0');
-  if (nul != std::string::npos) body.resize(nul);
+  const std::string body(up_to_first_nul(reply.body));
   return is_utf8_body(body, request.response_headers) ? body : gbk_to_utf8(body);
 }
 

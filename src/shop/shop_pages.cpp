@@ -21,7 +21,7 @@ std::string crm_tag_page_url() {
 }
 
 std::string page_text(std::string_view body) {
-  body = body.substr(0, body.find('\0'));
+  body = net::up_to_first_nul(body);
   return net::utf8::is_valid(body) ? std::string(body) : std::string();
 }
 
@@ -36,9 +36,13 @@ std::vector<TagEntry> tags_in(const std::string& page_text) {
   static const boost::regex pattern("quot;:([0-9]*?),&quot;name&quot;:&quot;(.*?)&quot",
                                     boost::regex::perl | boost::regex::no_mod_s);
   std::vector<TagEntry> tags;
-  for (boost::sregex_iterator match(page_text.begin(), page_text.end(), pattern), end; match != end;
-       ++match) {
-    tags.push_back({(*match)[1].str(), (*match)[2].str()});
+  try {
+    for (boost::sregex_iterator match(page_text.begin(), page_text.end(), pattern), end;
+         match != end; ++match) {
+      tags.push_back({(*match)[1].str(), (*match)[2].str()});
+    }
+  } catch (const std::runtime_error&) {
+    return {};  // a page too complex for the engine: no tags
   }
   return tags;
 }

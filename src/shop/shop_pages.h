@@ -26,7 +26,7 @@ std::string shop_name_in(std::string_view page_text);
 // ASCII letters are not enough.
 bool is_recognised_shop_name(const std::string& name);
 
-// Every tag of the page, in page order.
+// Every tag of the page, in page order; none when the page is too complex to search.
 std::vector<TagEntry> tags_in(const std::string& page_text);
 
 // The anti-forgery token: the text after "_tb_token_=" up to the next double quote.

@@ -7,6 +7,7 @@
 
 #include "skin/page_memory.h"
 #include "skin/pe_headers.h"
+#include "text/ascii.h"
 
 namespace qv::skin {
 namespace {
@@ -59,13 +60,6 @@ bool read_text(const LibraryImage& image, std::uint64_t offset, std::string_view
       return true;
     }
   }
-}
-
-bool same_library_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-           return lower(x) == lower(y);
-         });
 }
 
 void copy_sections(LibraryImage& image, const PeHeaders& headers, std::string_view data) {
@@ -169,7 +163,7 @@ bool resolve_imports(LibraryImage& image, const PeHeaders& headers,
     std::string_view name;
     if (!read_text(image, name_offset, name)) return false;
     auto module = std::find_if(hosts.begin(), hosts.end(), [&](const HostModule& host) {
-      return same_library_name(host.name, name);
+      return net::equal_ignoring_ascii_case(host.name, name);
     });
     if (module == hosts.end()) return false;
     image.modules.push_back(&*module);

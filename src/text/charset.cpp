@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "text/text_util.h"
+#include "text/utf8.h"
+
 namespace qv::net {
 namespace {
 
@@ -54,24 +57,25 @@ bool convert(std::string_view input, const std::string& from, const std::string&
   return ok;
 }
 
-std::string cut_at_nul(std::string text) {
-  const std::size_t nul = text.find('\0');
-  if (nul != std::string::npos) text.resize(nul);
-  return text;
-}
-
 }  // namespace
 
 std::string gbk_to_utf8(std::string_view gbk) {
   std::string out;
   convert(gbk, "GB18030", "UTF-8", OnError::Substitute, "\uFFFD", out);
-  return cut_at_nul(std::move(out));
+  return std::string(up_to_first_nul(out));
+}
+
+std::string valid_utf8(std::string_view bytes) {
+  if (utf8::is_valid(bytes)) return std::string(bytes);
+  std::string out;
+  convert(bytes, "UTF-8", "UTF-8", OnError::Substitute, "\uFFFD", out);
+  return out;
 }
 
 std::string utf8_to_gbk(std::string_view utf8) {
   std::string out;
   if (!convert(utf8, "UTF-8", "GB18030", OnError::Fail, {}, out)) return {};
-  return cut_at_nul(std::move(out));
+  return std::string(up_to_first_nul(out));
 }
 
 std::string convert_charset(std::string_view bytes, std::string_view from_charset,

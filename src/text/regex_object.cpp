@@ -1,5 +1,6 @@
 #include "text/regex_object.h"
 
+#include <algorithm>
 #include <boost/regex.hpp>
 
 #include "text/utf8.h"
@@ -39,6 +40,50 @@ std::string replace_placeholder(std::string pattern) {
   return pattern;
 }
 
+// The length of the bracket expression that opens at `at`, up to and including its closing "]";
+// the rest of the pattern when it never closes (the engine then refuses it).
+std::size_t bracket_length(const std::wstring& pattern, std::size_t at) {
+  std::size_t i = at + 1;
+  if (i < pattern.size() && pattern[i] == L'^') ++i;
+  if (i < pattern.size() && pattern[i] == L']') ++i;  // a leading "]" is literal
+  while (i < pattern.size() && pattern[i] != L']') {
+    if (pattern[i] == L'\\') {
+      i += 2;
+    } else if (pattern[i] == L'[' && i + 1 < pattern.size() &&
+               (pattern[i + 1] == L':' || pattern[i + 1] == L'.' || pattern[i + 1] == L'=')) {
+      // "[:digit:]", "[.a.]", "[=a=]": a class name, closed by its own mark and "]".
+      const wchar_t close[] = {pattern[i + 1], L']', L'\0'};
+      const std::size_t end = pattern.find(close, i + 2);
+      i = end == std::wstring::npos ? pattern.size() : end + 2;
+    } else {
+      ++i;
+    }
+  }
+  return std::min(i + 1, pattern.size()) - at;
+}
+
+// The engine's dot refuses every line separator (CR, FF, U+0085, U+2028, U+2029); ours refuses
+// the line feed only. Each dot outside a bracket expression becomes "[^\n]".
+std::wstring dot_refusing_line_feed_only(const std::wstring& pattern) {
+  std::wstring out;
+  out.reserve(pattern.size());
+  for (std::size_t at = 0; at < pattern.size();) {
+    std::size_t length = 1;
+    if (pattern[at] == L'\\') {
+      length = std::min<std::size_t>(2, pattern.size() - at);
+    } else if (pattern[at] == L'[') {
+      length = bracket_length(pattern, at);
+    } else if (pattern[at] == L'.') {
+      out += L"[^\\n]";
+      ++at;
+      continue;
+    }
+    out.append(pattern, at, length);
+    at += length;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool RegexObject::search(const std::string& pattern, const std::string& subject,
@@ -51,10 +96,10 @@ bool RegexObject::search(const std::string& pattern, const std::string& subject,
   subject_ = subject;
   regex_ = compiled;
   try {
-    auto flags = boost::regex::ECMAScript | boost::regex::no_mod_s;
+    boost::regex::flag_type flags = boost::regex::ECMAScript;
     if (!case_sensitive) flags |= boost::regex::icase;
     if (!multiline) flags |= boost::regex::no_mod_m;
-    compiled->regex.assign(widen(compiled->pattern), flags);
+    compiled->regex.assign(dot_refusing_line_feed_only(widen(compiled->pattern)), flags);
     const std::wstring wide = widen(subject);
     auto matches = std::make_shared<std::vector<Match>>();
     for (boost::wsregex_iterator it(wide.begin(), wide.end(), compiled->regex), end; it != end;

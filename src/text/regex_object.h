@@ -6,7 +6,7 @@
 
 // A regular-expression search over UTF-8 text that keeps all its matches for later reads by
 // 1-based indices. Matching works on characters (ECMAScript syntax over wide characters): a dot
-// matches anything but a line break, quantifiers are greedy unless followed by "?". No operation
+// matches anything but the line feed, quantifiers are greedy unless followed by "?". No operation
 // fails loudly: a bad pattern or index gives false, empty text or 0 and leaves the object usable.
 //
 //   RegexObject re;

@@ -1,5 +1,6 @@
 #include "text/text_util.h"
 
+#include "text/ascii.h"
 #include "text/charset.h"
 #include "text/utf8.h"
 
@@ -23,15 +24,13 @@ std::string with_quotes(std::string_view marker) {
   return out;
 }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool matches_at(std::string_view text, std::size_t at, std::string_view marker,
                 bool case_sensitive) {
   if (text.size() - at < marker.size()) return false;
   for (std::size_t i = 0; i < marker.size(); ++i) {
     const char a = text[at + i];
     const char b = marker[i];
-    if (a != b && (case_sensitive || fold(a) != fold(b))) return false;
+    if (a != b && (case_sensitive || ascii_lower(a) != ascii_lower(b))) return false;
   }
   return true;
 }
@@ -75,8 +74,14 @@ std::string text_between(std::string_view text, std::string_view start_marker,
   return std::string(text.substr(s, e - s));
 }
 
-std::string url_encode(std::string_view text, bool keep_unreserved, bool as_utf8) {
+void append_percent_encoded(std::string& out, unsigned char byte) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  out += '%';
+  out += kHex[byte >> 4];
+  out += kHex[byte & 0x0F];
+}
+
+std::string url_encode(std::string_view text, bool keep_unreserved, bool as_utf8) {
   const std::string bytes = as_utf8 ? std::string(text) : convert_charset(text, "UTF-8", "GBK");
   std::string out;
   out.reserve(bytes.size() * 3);
@@ -85,9 +90,7 @@ std::string url_encode(std::string_view text, bool keep_unreserved, bool as_utf8
     if (keep_unreserved && is_unreserved(c)) {
       out += ch;
     } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
+      append_percent_encoded(out, c);
     }
   }
   return out;

@@ -20,6 +20,14 @@ std::string text_between(std::string_view text, std::string_view start_marker,
 // stay as they are; every other byte (space, "/", "_", "~" too) is escaped.
 std::string url_encode(std::string_view text, bool keep_unreserved, bool as_utf8);
 
+// The text before its first NUL byte (all of it when it has none).
+inline std::string_view up_to_first_nul(std::string_view text) {
+  return text.substr(0, text.find('\0'));
+}
+
+// Percent-encoding of one byte: "%" and two upper-case hex digits.
+void append_percent_encoded(std::string& out, unsigned char byte);
+
 // The text without ASCII spaces and ideographic spaces (U+3000) at either end.
 std::string trim_spaces(std::string_view text);
 

@@ -66,11 +66,33 @@ INSTANTIATE_TEST_SUITE_P(
                      "5"}}},
         ImportCase{"gbk", kZhangSanGbk + " 7\r\n", {{"张三", "7"}}},
         ImportCase{"utf8_without_bom", "张三 7\r\n李四\r\n", {{"张三", "7"}, {"李四", ""}}},
+        // GBK bytes that happen to be valid UTF-8 (they would read as Cyrillic and Greek).
+        ImportCase{"gbk_that_is_valid_utf8",
+                   "\xD0\xA1\xC3\xB7 7\r\n\xCE\xB0\r\n",
+                   {{"小梅", "7"}, {"伟", ""}}},
+        ImportCase{"gbk_single_character_valid_utf8", "\xD0\xA1", {{"小", ""}}},
+        ImportCase{"utf8_name_with_middle_dot", "约翰·史密斯 5\n", {{"约翰·史密斯", "5"}}},
+        ImportCase{"utf8_ascii_and_emoji", "ab😀 1\n", {{"ab😀", "1"}}},
+        ImportCase{"utf8_with_bom_bad_byte_is_replaced",
+                   "\xEF\xBB\xBF"
+                   "a\xFF 1\r\n张三",
+                   {{"a\uFFFD", "1"}, {"张三", ""}}},
         ImportCase{"utf8_with_bom", "\xEF\xBB\xBF张三 7\r\n", {{"张三", "7"}}},
         ImportCase{"utf16le_with_bom",
                    kUtf16LeBom + utf16(u"张三 7\r\n李四", false),
                    {{"张三", "7"}, {"李四", ""}}},
         ImportCase{"utf16be_with_bom", kUtf16BeBom + utf16(u"张三 7\n", true), {{"张三", "7"}}},
+        ImportCase{"utf16le_emoji_pair", kUtf16LeBom + utf16(u"店😀 7", false), {{"店😀", "7"}}},
+        // One bad unit spoils one character, never the rest of the file.
+        ImportCase{"utf16le_lone_high_surrogate",
+                   kUtf16LeBom + utf16(u"张\xD800三 7\r\n李四", false),
+                   {{"张\uFFFD三", "7"}, {"李四", ""}}},
+        ImportCase{"utf16be_lone_low_surrogate",
+                   kUtf16BeBom + utf16(u"a\xDC00 1\nb", true),
+                   {{"a\uFFFD", "1"}, {"b", ""}}},
+        ImportCase{"utf16_odd_last_byte",
+                   kUtf16LeBom + utf16(u"a 1\r\nb", false) + "x",
+                   {{"a", "1"}, {"b\uFFFD", ""}}},
         ImportCase{
             "text_ends_at_first_nul", std::string("a 1\r\nb\0c 3", 11), {{"a", "1"}, {"b", ""}}},
         ImportCase{"empty_file", "", {}},
@@ -105,6 +127,15 @@ TEST(ExportBuyerFile, ImportsBackToTheSameRows) {
   // "no id" has a space of its own: as in the file format, it reads back as two fields.
   EXPECT_EQ(fields_of(back),
             (Fields{{"张三", "11"}, {"no", "id"}, {"", "33"}, {"😀emoji", "44"}, {"", ""}}));
+}
+
+TEST(ExportBuyerFile, ImportsBackWhenItsGbkBytesAreValidUtf8) {
+  for (const char* nick : {"小", "小梅", "伟伟", "小雪", "霞"}) {
+    int count = 0;
+    const std::string file = export_buyer_text({{"1", nick, "12345678", ""}}, false, count);
+    EXPECT_EQ(fields_of(parse_buyer_text(decode_buyer_file(file))), (Fields{{nick, "12345678"}}))
+        << nick;
+  }
 }
 
 TEST(ReadBuyerFile, UnreadableFilesGiveNoRows) {

@@ -41,7 +41,20 @@ INSTANTIATE_TEST_SUITE_P(
         RegexCase{"no_second_group", "a(.)", "a1", false, 1, 2, "", 1},
         RegexCase{"chinese_is_one_character", "名(.)片", "名甲片", false, 1, 1, "甲", 1},
         RegexCase{"token", "_tb_token_=([^;]*)", "cna=x;_tb_token_=abc;t=1", false, 1, 1, "abc", 1},
-        RegexCase{"lazy", "id=(.*?);", "id=1;id=2;", false, 1, 1, "1", 2}),
+        RegexCase{"lazy", "id=(.*?);", "id=1;id=2;", false, 1, 1, "1", 2},
+        // The dot refuses the line feed only.
+        RegexCase{"dot_matches_carriage_return", "a(.)b", "a\rb", false, 1, 1, "\r", 1},
+        RegexCase{"dot_matches_form_feed", "a(.)b", "a\fb", false, 1, 1, "\f", 1},
+        RegexCase{"dot_matches_next_line", "a(.)b", "a\u0085b", false, 1, 1, "\u0085", 1},
+        RegexCase{"dot_matches_line_separator", "a(.)b", "a\u2028b", false, 1, 1, "\u2028", 1},
+        RegexCase{"dot_matches_paragraph_separator", "a(.)b", "a\u2029b", false, 1, 1, "\u2029", 1},
+        RegexCase{"dot_matches_plane_1_character", "a(.)b", "a\U00012028b", false, 1, 1,
+                  "\U00012028", 1},
+        RegexCase{"dot_stops_at_line_feed_across_cr", "a(.*)", "a1\r\n2", false, 1, 1, "1\r", 1},
+        RegexCase{"escaped_dot_is_literal", "a\\.(.)", "axya.z", false, 1, 1, "z", 1},
+        RegexCase{"dot_in_class_is_literal", "a([.x])", "aya.", false, 1, 1, ".", 1},
+        RegexCase{"dot_after_class_with_bracket", "[]a](.)", "]\r", false, 1, 1, "\r", 1},
+        RegexCase{"dot_after_posix_class", "[[:digit:].](.)", "5\r", false, 1, 1, "\r", 1}),
     [](const testing::TestParamInfo<RegexCase>& info) { return std::string(info.param.name); });
 
 TEST(RegexObject, CaseSensitiveSearchDoesNotFoldLetters) {

@@ -31,7 +31,12 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"crlf_lines", "a 1\r\nb\r\n\r\nc 3\r\n", "\r\n", {"a 1", "b", "", "c 3"}},
         SplitCase{"update_log", "A@@B", "@", {"A", "", "B"}},
         // "丂" is E4 B8 82; a separator of its trailing bytes must not match inside it.
-        SplitCase{"only_at_character_boundaries", "\xE4\xB8\x82x", "\xB8\x82", {"\xE4\xB8\x82x"}}),
+        SplitCase{"only_at_character_boundaries", "\xE4\xB8\x82x", "\xB8\x82", {"\xE4\xB8\x82x"}},
+        // A stray lead byte (GBK, or a cut-off character) is one character: what follows counts.
+        SplitCase{"separator_after_stray_lead_byte", "a\xE4\r\nb\r\n", "\r\n", {"a\xE4", "b"}},
+        SplitCase{"separator_after_cut_off_sequence", "\xF0\x9F\r\nb", "\r\n", {"\xF0\x9F", "b"}},
+        SplitCase{"separator_after_gbk_character", "\xD5\xC5 7", " ", {"\xD5\xC5", "7"}},
+        SplitCase{"separator_after_byte_above_f7", "\xFA\n\n", "\n", {"\xFA", ""}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
