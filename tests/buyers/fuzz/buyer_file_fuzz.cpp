@@ -1,0 +1,18 @@
+// Fuzz target for the buyer-file reader: any bytes decode to valid UTF-8 and parse into rows
+// without crashing, and every row has a nickname.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "buyers/buyer_file.h"
+#include "text/utf8.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text =
+      qv::buyers::decode_buyer_file(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!qv::net::utf8::is_valid(text)) std::abort();
+  for (const qv::buyers::BuyerRow& row : qv::buyers::parse_buyer_text(text)) {
+    if (row.buyer_nick.empty()) std::abort();
+  }
+  return 0;
+}
