@@ -1,5 +1,5 @@
 // Fuzz target for the buyer-file reader: any bytes decode to valid UTF-8 and parse into rows
-// without crashing, and every row has a nickname.
+// without crashing, and no field of a row holds a space or a line feed.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -12,7 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       qv::buyers::decode_buyer_file(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!qv::net::utf8::is_valid(text)) std::abort();
   for (const qv::buyers::BuyerRow& row : qv::buyers::parse_buyer_text(text)) {
-    if (row.buyer_nick.empty()) std::abort();
+    if (row.buyer_nick.find_first_of(" \n") != std::string::npos ||
+        row.buyer_id.find_first_of(" \n") != std::string::npos) {
+      std::abort();
+    }
   }
   return 0;
 }
