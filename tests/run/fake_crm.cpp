@@ -53,6 +53,7 @@ std::string FakeCrm::answer(const std::string& path, const std::string& buyer_id
     return card == name_cards_.end() ? "<html><body>没有此用户</body></html>" : card->second;
   }
   if (path == "/member/resultMessage.htm") {
+    if (tag_answer_set_) return tag_answer_;
     return refused_tags_.count(buyer_id) ? "<html><body>设置失败</body></html>"
                                          : "<html><body>设置成功</body></html>";
   }
@@ -92,6 +93,12 @@ void FakeCrm::set_member_answer(std::string bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   member_answer_ = std::move(bytes);
   member_answer_set_ = true;
+}
+
+void FakeCrm::set_tag_answer(std::string bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  tag_answer_ = std::move(bytes);
+  tag_answer_set_ = true;
 }
 
 void FakeCrm::hang_member(const std::string& buyer_id) {
