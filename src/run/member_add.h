@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/session_state.h"
 #include "run/buyer_requests.h"
@@ -13,11 +14,18 @@
 // is judged neither way.
 namespace qv::run {
 
+// The member update's JSONP answer says success: "code":1 followed by a character that is not a
+// digit (code 10 or 12 is a refusal).
+bool member_update_succeeded(std::string_view body);
+
+// The tag assignment's page says success: it holds "成功" and none of "不成功", "未成功", "失败".
+bool tag_assignment_succeeded(std::string_view page);
+
 // The buyer ID on the buyer's name card (queried with the nickname's GBK bytes); empty when the
 // page gives none. Not counted as a refused request.
 std::string resolve_buyer_id(const RunContext& context, const std::string& buyer_nick);
 
-// Puts the member under the chosen tag (state.selected_tag_id); true when the answer says "成功".
+// Puts the member under the chosen tag (state.selected_tag_id); true when the answer says success.
 bool assign_tag(SessionState& state, const RunContext& context, const std::string& buyer_id);
 
 // Adds the buyer to the shop's members under the name "t" + member_add_count and then assigns

@@ -88,7 +88,7 @@ struct AnswerCase {
 
 class MemberAnswer : public MemberAddTest, public testing::WithParamInterface<AnswerCase> {};
 
-// Only the text "code":1 counts as success, wherever it stands in the answer.
+// Only the code 1 counts as success ("code":1 and then no further digit), wherever it stands.
 TEST_P(MemberAnswer, IsJudgedByItsSuccessText) {
   crm.set_member_answer(GetParam().body);
   state.request_failures = 3;
@@ -104,14 +104,45 @@ TEST_P(MemberAnswer, IsJudgedByItsSuccessText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MemberAnswer,
     testing::Values(AnswerCase{"code_1", "jsonp43({\"code\":1})", true},
-                    AnswerCase{"code_10", "jsonp43({\"code\":10})", true},
+                    AnswerCase{"code_10", "jsonp43({\"code\":10})", false},
+                    AnswerCase{"code_12", "jsonp43({\"code\":12,\"msg\":\"x\"})", false},
+                    AnswerCase{"code_100", "jsonp43({\"code\":100})", false},
+                    AnswerCase{"code_1_cut_off", "jsonp43({\"code\":1", false},
+                    AnswerCase{"code_1_after_code_10",
+                               "jsonp43({\"code\":10,\"inner\":{\"code\":1}})", true},
                     AnswerCase{"code_0", "jsonp43({\"code\":0})", false},
                     AnswerCase{"blank_before_digit", "jsonp43({\"code\": 1})", false},
                     AnswerCase{"empty", "", false},
                     AnswerCase{"binary", std::string("\x00\x01\xff\xfe code\":1", 13), false},
                     AnswerCase{"huge_refusal", std::string(4 << 20, 'x') + "\"code\":0", false},
-                    AnswerCase{"huge_success", std::string(4 << 20, 'x') + "\"code\":1", true}),
+                    AnswerCase{"huge_success", std::string(4 << 20, 'x') + "\"code\":1}", true}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+struct TagPageCase {
+  const char* name;
+  std::string page;
+  bool tagged;
+};
+
+class TagPage : public MemberAddTest, public testing::WithParamInterface<TagPageCase> {};
+
+// A page that says 成功 only as part of a refusal is a refusal.
+TEST_P(TagPage, IsJudgedByItsSuccessAndFailureTexts) {
+  crm.set_tag_answer(GetParam().page);
+  EXPECT_EQ(member_add(state, context(), "5"), GetParam().tagged);
+  EXPECT_EQ(log.back(), GetParam().tagged ? "标签设置OK！\r\n" : "标签设置失败！\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TagPage,
+    testing::Values(TagPageCase{"success", "<p>设置成功</p>", true},
+                    TagPageCase{"success_alone", "成功", true},
+                    TagPageCase{"not_successful", "<p>操作不成功</p>", false},
+                    TagPageCase{"not_yet_successful", "<p>设置未成功</p>", false},
+                    TagPageCase{"failed", "<p>设置失败</p>", false},
+                    TagPageCase{"success_then_failure", "<p>会员添加成功，分组设置失败</p>", false},
+                    TagPageCase{"neither", "<p>ok</p>", false}, TagPageCase{"empty", "", false}),
+    [](const testing::TestParamInfo<TagPageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MemberAddTest, RefusedTagCountsAndKeepsTheCountFile) {
   crm.refuse_tag("9");
