@@ -159,7 +159,7 @@ ScriptedResponse FakeShop::tag_page(const RecordedRequest& request) const {
               "</span><script>var g = {&quot;list&quot;:[{&quot;id&quot;:201,&quot;name&quot;:"
               "&quot;新客户&quot;},{&quot;id&quot;:202,&quot;name&quot;:&quot;老客户&quot;}]};"
               "</script><a href=\"/label/add.htm?_tb_token_=" +
-              kToken + "\">add</a></body></html>");
+              kToken + "&amp;from=list\">add</a></body></html>");
 }
 
 ScriptedResponse FakeShop::member_update(const RecordedRequest& request) {
