@@ -10,8 +10,8 @@
 // alone, so the seller's login cookies travel with it and the token travels in the query. Values
 // put into the URLs (buyer ID, token, tag id) are percent-encoded: a file or a page cannot add
 // or change query parameters. A request that is judged refused adds 1 to
-// state.request_failures and one that is judged successful sets it back to 0; an aborted request
-// is judged neither way.
+// state.request_failures; only a tag assignment that succeeds (the buyer is added and tagged) sets
+// it back to 0. An aborted request is judged neither way.
 namespace qv::run {
 
 // The member update's JSONP answer says success: "code":1 followed by a character that is not a

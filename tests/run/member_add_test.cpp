@@ -144,11 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
                     TagPageCase{"neither", "<p>ok</p>", false}, TagPageCase{"empty", "", false}),
     [](const testing::TestParamInfo<TagPageCase>& info) { return std::string(info.param.name); });
 
+// The member update's success does not end a series of refusals: the refused tag adds to it.
 TEST_F(MemberAddTest, RefusedTagCountsAndKeepsTheCountFile) {
   crm.refuse_tag("9");
+  state.request_failures = 3;
   EXPECT_FALSE(member_add(state, context(), "9"));
   EXPECT_EQ(log, (Lines{"会员添加OK！\r\n", "标签设置失败！\r\n"}));
-  EXPECT_EQ(state.request_failures, 1);
+  EXPECT_EQ(state.request_failures, 4);
   EXPECT_EQ(count_file(), "1");
 }
 

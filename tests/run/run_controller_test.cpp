@@ -27,8 +27,8 @@ const std::string kAlready = "已是会员，跳过添加！";
 const std::string kLimitMessage =
     "添加失败|已连续添加失败超过10个了，可能您今天已添加满5000个了，请间隔24小时后再添加！";
 
-// The marketplace as the run sees it: refusals count towards the failure limit and a success
-// resets it, as the real requests do.
+// The marketplace as the run sees it: refusals count towards the failure limit and only a buyer
+// added and tagged resets it, as the real requests do.
 struct FakeRequests {
   explicit FakeRequests(SessionState& state) : state(state) {}
 
@@ -42,15 +42,11 @@ struct FakeRequests {
               record("add:" + id);
               if (on_add) on_add(context, id);
               if (context.cancel.cancelled()) return false;
-              if (refuse_all || refused.count(id)) {
+              if (refuse_all || refused.count(id) || untaggable.count(id)) {
                 ++state.request_failures;
                 return false;
               }
               state.request_failures = 0;
-              if (untaggable.count(id)) {
-                ++state.request_failures;
-                return false;
-              }
               return true;
             }};
   }

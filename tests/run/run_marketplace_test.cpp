@@ -135,6 +135,21 @@ TEST_F(MarketplaceRun, DailyCapStopsTheRunAfterTenRefusals) {
   EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
 }
 
+// Every member update succeeds and every tag request is refused: ten buyers in a row end
+// "添加失败", and the run stops there.
+TEST_F(MarketplaceRun, TenRefusedTagRequestsInARowStopTheRun) {
+  crm.set_tag_answer("<p>设置失败</p>");
+  FakeRunView view(rows_with_ids(12));
+  run_to_end(view);
+  Lines expected(10, "添加失败");
+  expected.resize(12);
+  EXPECT_EQ(view.results(), expected);
+  EXPECT_EQ(shown(messages),
+            Lines{"添加失败|已连续添加失败超过10个了，可能您今天已添加满5000个了，请间隔24小时后再"
+                  "添加！"});
+  EXPECT_EQ(crm.targets().size(), 2u * 10);
+}
+
 TEST_F(MarketplaceRun, StopDuringASlowRequestSendsNothingMore) {
   crm.hang_member("2");
   FakeRunView view(rows_with_ids(3));
