@@ -187,11 +187,13 @@ HttpReply perform(const HttpCall& call) {
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
 
-  curl_easy_perform(handle);
+  const CURLcode code = curl_easy_perform(handle);
   // The handle outlives this call's lists.
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(handle, CURLOPT_CONNECT_TO, nullptr);
-  transfer.reply.cancelled = call.cancel != nullptr && call.cancel->cancelled();
+  // A cancellation that came after the whole answer had arrived leaves the answer standing.
+  transfer.reply.cancelled =
+      code == CURLE_ABORTED_BY_CALLBACK && call.cancel != nullptr && call.cancel->cancelled();
   if (transfer.set_cookies && call.use_store) report_response_cookies();
   return transfer.reply;
 }

@@ -25,13 +25,17 @@ bool tag_assignment_succeeded(std::string_view page);
 // page gives none. Not counted as a refused request.
 std::string resolve_buyer_id(const RunContext& context, const std::string& buyer_nick);
 
-// Puts the member under the chosen tag (state.selected_tag_id); true when the answer says success.
-bool assign_tag(SessionState& state, const RunContext& context, const std::string& buyer_id);
+// Puts the member under the tag; true when the answer says success. context.tagged is called as
+// soon as the answer says success, even when the run was stopped meanwhile.
+bool assign_tag(SessionState& state, const RunContext& context, const std::string& buyer_id,
+                const std::string& tag_id);
 
 // Adds the buyer to the shop's members under the name "t" + member_add_count and then assigns
-// the tag; true when both succeeded. Fetches the token first when it is empty. After a
-// successful member update the count is written to init.init in the current folder.
-bool member_add(SessionState& state, const RunContext& context, const std::string& buyer_id);
+// the tag; true when both succeeded. Fetches the token first when it is empty, telling the user
+// (context.tell) when there is none. After a successful member update the count is written to
+// init.init in the current folder, unless the run was stopped meanwhile.
+bool member_add(SessionState& state, const RunContext& context, const std::string& buyer_id,
+                const std::string& tag_id);
 
 // The run's requests bound to the marketplace.
 BuyerRequests marketplace_requests(SessionState& state);

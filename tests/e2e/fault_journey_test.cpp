@@ -98,9 +98,10 @@ TEST_F(FaultJourney, ExpiredLoginRemembersNobodyWhoWasNotTagged) {
   EXPECT_EQ(result(5), "添加失败");  // added, then its tagging met the expired login
 
   run::DedupStore store(QCoreApplication::applicationDirPath().toStdString());
-  ASSERT_TRUE(run::open_store(store));
+  ASSERT_EQ(run::open_store(store), run::StoreOpening::Opened);
   for (int row = 1; row <= kRows; ++row) {
-    EXPECT_EQ(run::store_contains(store, id_of(row)), row <= 4) << row;
+    const run::StoreKey key{FakeShop::kShopName, FakeShop::kSecondTagId, id_of(row)};
+    EXPECT_EQ(run::store_lookup(store, key) == run::StoreLookup::Found, row <= 4) << row;
   }
   run::close_store(store);
 }

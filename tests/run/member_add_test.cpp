@@ -35,7 +35,8 @@ class MemberAddTest : public testing::Test {
   ~MemberAddTest() override { std::filesystem::current_path(previous_folder_); }
 
   RunContext context() {
-    return {[this](const std::string& line) { log.push_back(line); }, cancel};
+    return {[this](const std::string& line) { log.push_back(line); }, cancel,
+            [this](const std::string& text) { told.push_back(text); }, [this] { ++confirmed; }};
   }
   std::string count_file() {
     std::ifstream file(dir.file("init.init"), std::ios::binary);
@@ -48,14 +49,16 @@ class MemberAddTest : public testing::Test {
   SessionState state;
   net::CancelToken cancel;
   Lines log;
+  Lines told;
+  int confirmed = 0;  // calls of context().tagged
 
  private:
   std::filesystem::path previous_folder_;
 };
 
 TEST_F(MemberAddTest, AddsAndTagsWithTheExactRequests) {
-  EXPECT_TRUE(member_add(state, context(), "123"));
-  EXPECT_TRUE(member_add(state, context(), "124"));
+  EXPECT_TRUE(member_add(state, context(), "123", "7"));
+  EXPECT_TRUE(member_add(state, context(), "124", "7"));
   EXPECT_EQ(
       crm.targets(),
       (Lines{kMemberUpdate + "123&_tb_token_=tok1&_input_charset=UTF-8&name=t1&callBack=jsonp43",
@@ -66,12 +69,13 @@ TEST_F(MemberAddTest, AddsAndTagsWithTheExactRequests) {
       log, (Lines{"会员添加OK！\r\n", "标签设置OK！\r\n", "会员添加OK！\r\n", "标签设置OK！\r\n"}));
   EXPECT_EQ(count_file(), "2");
   EXPECT_EQ(state.request_failures, 0);
+  EXPECT_EQ(confirmed, 2);
+  EXPECT_TRUE(told.empty());
 }
 
 TEST_F(MemberAddTest, ValuesCannotAddQueryParameters) {
   state.session_token.set("t&k=1");
-  state.selected_tag_id.set("7&x=1");
-  EXPECT_TRUE(member_add(state, context(), "1&x=2 三"));
+  EXPECT_TRUE(member_add(state, context(), "1&x=2 三", "7&x=1"));
   EXPECT_EQ(
       crm.targets(),
       (Lines{kMemberUpdate +
@@ -93,7 +97,7 @@ TEST_P(MemberAnswer, IsJudgedByItsSuccessText) {
   crm.set_member_answer(GetParam().body);
   state.request_failures = 3;
   const bool added = GetParam().added;
-  EXPECT_EQ(member_add(state, context(), "5"), added);
+  EXPECT_EQ(member_add(state, context(), "5", "7"), added);
   EXPECT_EQ(crm.targets().size(), added ? 2u : 1u);
   EXPECT_EQ(state.request_failures, added ? 0 : 4);
   EXPECT_EQ(log.front(), added ? "会员添加OK！\r\n" : "会员添加失败！\r\n");
@@ -129,8 +133,9 @@ class TagPage : public MemberAddTest, public testing::WithParamInterface<TagPage
 // A page that says 成功 only as part of a refusal is a refusal.
 TEST_P(TagPage, IsJudgedByItsSuccessAndFailureTexts) {
   crm.set_tag_answer(GetParam().page);
-  EXPECT_EQ(member_add(state, context(), "5"), GetParam().tagged);
+  EXPECT_EQ(member_add(state, context(), "5", "7"), GetParam().tagged);
   EXPECT_EQ(log.back(), GetParam().tagged ? "标签设置OK！\r\n" : "标签设置失败！\r\n");
+  EXPECT_EQ(confirmed, GetParam().tagged ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MemberAddTest, RefusedTagCountsAndKeepsTheCountFile) {
   crm.refuse_tag("9");
   state.request_failures = 3;
-  EXPECT_FALSE(member_add(state, context(), "9"));
+  EXPECT_FALSE(member_add(state, context(), "9", "7"));
   EXPECT_EQ(log, (Lines{"会员添加OK！\r\n", "标签设置失败！\r\n"}));
   EXPECT_EQ(state.request_failures, 4);
   EXPECT_EQ(count_file(), "1");
@@ -157,11 +162,32 @@ TEST_F(MemberAddTest, RefusedTagCountsAndKeepsTheCountFile) {
 TEST_F(MemberAddTest, EmptyTokenIsFetchedFirst) {
   state.session_token.set("");
   net::add_cookie({"crm.taobao.com", "/", "_tb_token_", "fresh", false, false, 0});
-  EXPECT_TRUE(member_add(state, context(), "1"));
+  EXPECT_TRUE(member_add(state, context(), "1", "7"));
   net::remove_all_cookies();
   EXPECT_EQ(state.session_token.get(), "fresh");
   EXPECT_EQ(crm.targets().at(0),
             kMemberUpdate + "1&_tb_token_=fresh&_input_charset=UTF-8&name=t1&callBack=jsonp43");
+}
+
+// The worker does not wait for the token's box itself: the run shows it (and not once stopped).
+TEST_F(MemberAddTest, MissingTokenIsToldAndTheRequestStillGoesOut) {
+  state.session_token.set("");
+  EXPECT_TRUE(member_add(state, context(), "1", "7"));
+  EXPECT_EQ(told, Lines{"tb_token获取失败，请核查"});
+  EXPECT_TRUE(messages.shown().empty());
+  EXPECT_EQ(crm.targets().at(0),
+            kMemberUpdate + "1&_tb_token_=&_input_charset=UTF-8&name=t1&callBack=jsonp43");
+}
+
+// Stop while the tag request is under way: nothing more is logged or written.
+TEST_F(MemberAddTest, StopDuringTheTagRequestWritesNoCountFile) {
+  crm.on_arrival([this](const std::string& target) {
+    if (target.rfind("/member/resultMessage.htm", 0) == 0) cancel.cancel();
+  });
+  EXPECT_FALSE(member_add(state, context(), "1", "7"));
+  EXPECT_EQ(log, Lines{"会员添加OK！\r\n"});
+  EXPECT_FALSE(std::filesystem::exists(dir.file("init.init")));
+  EXPECT_EQ(state.request_failures, 0);
 }
 
 TEST_F(MemberAddTest, NameCardIsQueriedWithTheNicknamesGbkBytes) {
@@ -182,7 +208,7 @@ TEST_F(MemberAddTest, AbortedRequestIsNeitherRefusalNorSuccess) {
     crm.wait_for_requests(1);
     cancel.cancel();
   });
-  EXPECT_FALSE(member_add(state, context(), "8"));
+  EXPECT_FALSE(member_add(state, context(), "8", "7"));
   stopper.join();
   EXPECT_EQ(state.request_failures, 2);
   EXPECT_TRUE(log.empty());
