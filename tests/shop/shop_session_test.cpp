@@ -121,6 +121,7 @@ TEST_F(ShopSessionTest, BrowserLoginIsRecognisedByThePollAndLoadsTheTags) {
   QSignalSpy selected(&session, &ShopSession::tag_selected);
   tags.setCurrentIndex(1);
   session.select_tag();
+  EXPECT_EQ(state.selected_tag_id.get(), "102") << "at once, before the page is back";
   ASSERT_TRUE(selected.wait(15000));
   EXPECT_EQ(state.selected_tag_id.get(), "102");
   EXPECT_NE(state.session_token.get(), first_token);
