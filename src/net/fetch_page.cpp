@@ -5,7 +5,7 @@
 
 namespace qv::net {
 
-std::string fetch_page(const std::string& url) {
+std::string fetch_page(const std::string& url, const CancelToken* cancel) {
   if (url.empty()) return {};
   HttpCall call;
   call.url = url;
@@ -13,8 +13,9 @@ std::string fetch_page(const std::string& url) {
   call.agent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
   call.header_lines = {"Accept: */*"};
   call.https_redirects_only = is_https(url);
+  call.cancel = cancel;
   HttpReply reply = perform(call);
-  return reply.responded ? std::move(reply.body) : std::string();
+  return reply.responded && !reply.cancelled ? std::move(reply.body) : std::string();
 }
 
 }  // namespace qv::net

@@ -27,6 +27,7 @@ ShopSession::ShopSession(SessionState& state, QLabel& shop_label, QPushButton& s
       tags_(tags) {}
 
 ShopSession::~ShopSession() {
+  cancel_->cancel();
   // The window's page must go before the profile.
   delete window_.data();
 }
@@ -55,7 +56,7 @@ void ShopSession::check_shop() {
   if (checking_) return;
   checking_ = true;
   run_in_background<std::string>(
-      this, [] { return net::fetch_page(crm_tag_page_url()); },
+      this, [cancel = cancel_] { return net::fetch_page(crm_tag_page_url(), cancel.get()); },
       [this](std::string body) { finish_check(body); });
 }
 
@@ -84,7 +85,7 @@ void ShopSession::select_tag() { select_then(nullptr); }
 
 void ShopSession::refresh_then_select(std::function<void()> then) {
   run_in_background<std::string>(
-      this, [] { return net::fetch_page(crm_tag_page_url()); },
+      this, [cancel = cancel_] { return net::fetch_page(crm_tag_page_url(), cancel.get()); },
       [this, then = std::move(then)](std::string body) {
         show_tags(body);
         select_then(then);
@@ -121,7 +122,7 @@ void ShopSession::select_then(std::function<void()> then) {
   if (tag_id) state_.selected_tag_id.set(*tag_id);
   int serial = ++selection_serial_;
   run_in_background<std::string>(
-      this, [] { return net::web_request(crm_tag_page_url()); },
+      this, [cancel = cancel_] { return net::web_request(crm_tag_page_url(), cancel.get()); },
       [this, serial, then = std::move(then)](std::string body) {
         // A later choice, made while this one waited for the page, wins.
         if (serial == selection_serial_) {

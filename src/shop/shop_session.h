@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
+#include "net/cancel_token.h"
 #include "shop/shop_login_window.h"
 
 class QComboBox;
@@ -60,6 +62,9 @@ class ShopSession : public QObject {
   BrowserCookieMirror* cookie_mirror_ = nullptr;
   QPointer<ShopLoginWindow> window_;
   bool checking_ = false;
+  // Cancelled when the session goes: a fetch in flight then ends at once instead of keeping the
+  // closing program alive until it times out.
+  std::shared_ptr<net::CancelToken> cancel_ = std::make_shared<net::CancelToken>();
   int selection_serial_ = 0;
 };
 

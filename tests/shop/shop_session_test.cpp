@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
@@ -205,6 +207,24 @@ TEST_F(ShopSessionTest, RefreshWithoutTagsKeepsTheEarlierListAndStillTakesTheTok
   EXPECT_EQ(state.selected_tag_id.get(), "102");
   EXPECT_EQ(state.session_token.get(), "third");
   EXPECT_EQ(log, "获取标签完毕！\r\n");
+}
+
+// The window closes while the tag page hangs: the fetch ends with the session, so the closing
+// program does not wait for it to time out.
+TEST_F(ShopSessionTest, FetchInFlightEndsWithTheSession) {
+  ScriptedResponse hang;
+  hang.behaviour = test::Behaviour::Hang;
+  fake().on("/label/label_list.htm", hang);
+  auto closing = std::make_unique<ShopSession>(state, shop_label, start, tags, nullptr);
+  closing->refresh_tags();
+  for (int waited = 0; fake().requests().empty() && waited < 5000; waited += 10) {
+    QThread::msleep(10);
+  }
+  ASSERT_FALSE(fake().requests().empty());
+  closing.reset();
+  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(3000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(messages.shown().empty()) << "a gone session shows nothing";
 }
 
 }  // namespace
