@@ -5,7 +5,9 @@
 
 namespace qv::net {
 
-std::string fetch_page(const std::string& url, const CancelToken* cancel) {
+namespace {
+
+std::string fetch(const std::string& url, const CancelToken* cancel) {
   if (url.empty()) return {};
   HttpCall call;
   call.url = url;
@@ -16,6 +18,14 @@ std::string fetch_page(const std::string& url, const CancelToken* cancel) {
   call.cancel = cancel;
   HttpReply reply = perform(call);
   return reply.responded && !reply.cancelled ? std::move(reply.body) : std::string();
+}
+
+}  // namespace
+
+std::string fetch_page(const std::string& url) { return fetch(url, nullptr); }
+
+std::string fetch_page_cancellable(const std::string& url, const CancelToken& cancel) {
+  return fetch(url, &cancel);
 }
 
 }  // namespace qv::net

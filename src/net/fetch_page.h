@@ -9,8 +9,10 @@ namespace qv::net {
 // The plain GET of a whole URL as a browser of old would send it: HTTP/1.0, the agent
 // "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)", "Accept: */*", the shared store's cookies
 // (and the cookies the response sets go back into it), redirects followed. Gives the body whatever
-// the status, or empty bytes when no response came (no network, unknown host, empty URL) or the
-// request was cancelled.
-std::string fetch_page(const std::string& url, const CancelToken* cancel = nullptr);
+// the status, or empty bytes when no response came (no network, unknown host, empty URL).
+std::string fetch_page(const std::string& url);
+
+// fetch_page that the token aborts at once; empty bytes when it was cancelled.
+std::string fetch_page_cancellable(const std::string& url, const CancelToken& cancel);
 
 }  // namespace qv::net

@@ -56,7 +56,7 @@ void ShopSession::check_shop() {
   if (checking_) return;
   checking_ = true;
   run_in_background<std::string>(
-      this, [cancel = cancel_] { return net::fetch_page(crm_tag_page_url(), cancel.get()); },
+      this, [cancel = cancel_] { return net::fetch_page_cancellable(crm_tag_page_url(), *cancel); },
       [this](std::string body) { finish_check(body); });
 }
 
@@ -85,7 +85,7 @@ void ShopSession::select_tag() { select_then(nullptr); }
 
 void ShopSession::refresh_then_select(std::function<void()> then) {
   run_in_background<std::string>(
-      this, [cancel = cancel_] { return net::fetch_page(crm_tag_page_url(), cancel.get()); },
+      this, [cancel = cancel_] { return net::fetch_page_cancellable(crm_tag_page_url(), *cancel); },
       [this, then = std::move(then)](std::string body) {
         show_tags(body);
         select_then(then);
