@@ -54,7 +54,8 @@ class FaultJourney : public Journey {
 TEST_F(FaultJourney, DailyCapStopsTheRunAndTheNextDayFinishesTheRest) {
   shop().set_daily_cap(12);
   run_to_the_end();
-  EXPECT_TRUE(shown(kLimitMessage, "添加失败"));
+  // The box comes once the run has ended.
+  QTRY_VERIFY_WITH_TIMEOUT(shown(kLimitMessage, "添加失败"), 5000);
   for (int row = 1; row <= 12; ++row) EXPECT_EQ(result(row), "添加成功") << row;
   for (int row = 13; row <= 22; ++row) EXPECT_EQ(result(row), "添加失败") << row;
   for (int row = 23; row <= kRows; ++row) EXPECT_EQ(result(row), "") << row;
@@ -93,7 +94,8 @@ TEST_F(FaultJourney, BrokenRequestsFailTheirRowsAndTheRunGoesOn) {
 TEST_F(FaultJourney, ExpiredLoginRemembersNobodyWhoWasNotTagged) {
   shop().expire_session_after(5);
   run_to_the_end();
-  EXPECT_TRUE(shown(kLimitMessage, "添加失败"));
+  // The box comes once the run has ended.
+  QTRY_VERIFY_WITH_TIMEOUT(shown(kLimitMessage, "添加失败"), 5000);
   for (int row = 1; row <= 4; ++row) EXPECT_EQ(result(row), "添加成功") << row;
   EXPECT_EQ(result(5), "添加失败");  // added, then its tagging met the expired login
 
