@@ -66,13 +66,14 @@ double measure(const char* label, bool with_store) {
   // Time spent inside the marketplace calls, measured around them.
   qv::run::BuyerRequests plain = qv::run::marketplace_requests(state);
   Clock::duration inside{};
-  qv::run::BuyerRequests timed{plain.resolve_buyer_id,
-                               [&](const qv::run::RunContext& context, const std::string& id) {
-                                 const auto start = Clock::now();
-                                 const bool added = plain.member_add(context, id);
-                                 inside += Clock::now() - start;
-                                 return added;
-                               }};
+  qv::run::BuyerRequests timed{
+      plain.resolve_buyer_id,
+      [&](const qv::run::RunContext& context, const std::string& id, const std::string& tag_id) {
+        const auto start = Clock::now();
+        const bool added = plain.member_add(context, id, tag_id);
+        inside += Clock::now() - start;
+        return added;
+      }};
   const auto start = Clock::now();
   {
     qv::run::RunController runs(state, store, gate, view, timed);

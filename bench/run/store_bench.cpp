@@ -21,13 +21,15 @@ constexpr int kStored = 1000000;
 
 std::string buyer_id(long long n) { return std::to_string(kFirstId + n); }
 
+qv::run::StoreKey key(long long n) { return {"店", "7", buyer_id(n)}; }
+
 void fill_store(const std::string& path) {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
   sqlite3_exec(db, qv::run::kStoreSchema, nullptr, nullptr, nullptr);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO buyer_ids VALUES(?1)", -1, &insert, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO buyer_ids VALUES(?1, '店', '7')", -1, &insert, nullptr);
   for (int i = 0; i < kStored; ++i) {
     const std::string id = buyer_id(i * 2LL);  // even numbers are stored
     sqlite3_bind_text(insert, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
@@ -55,7 +57,7 @@ bool scan_contains(sqlite3* db, const std::string& id) {
 
 void scan_remember(sqlite3* db, const std::string& id) {
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO buyer_ids VALUES(?1)", -1, &insert, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO buyer_ids VALUES(?1, '店', '7')", -1, &insert, nullptr);
   sqlite3_bind_text(insert, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
   sqlite3_step(insert);
   sqlite3_finalize(insert);
@@ -82,12 +84,14 @@ int main() {
   qv::run::DedupStore store(folder);
   qv::run::open_store(store);
   auto start = Clock::now();
-  for (int i = 0; i < rows; ++i) qv::run::store_contains(store, buyer_id(2LL * kStored + i));
+  for (int i = 0; i < rows; ++i) qv::run::store_lookup(store, key(2LL * kStored + i));
   const double lookup = per_row_us(start, rows);
   start = Clock::now();
   for (int i = 0; i < rows; ++i) {
-    const std::string id = buyer_id(i % 2 == 0 ? 2LL * i : 4LL * kStored + i);
-    if (!qv::run::store_contains(store, id)) qv::run::store_remember(store, id);
+    const qv::run::StoreKey buyer = key(i % 2 == 0 ? 2LL * i : 4LL * kStored + i);
+    if (qv::run::store_lookup(store, buyer) == qv::run::StoreLookup::NotFound) {
+      qv::run::store_remember(store, buyer);
+    }
   }
   const double indexed = per_row_us(start, rows);
   qv::run::close_store(store);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -9,18 +10,22 @@
 
 namespace qv {
 
-// Runs `work` on a pool thread and then `done` with its result on the thread of `context` (the
-// UI thread for a window), unless the context has been destroyed meanwhile. The window stays
-// responsive while the work waits for the network.
+// Runs `work` on a pool thread and then `done` with its result on the UI thread, unless
+// `context` (an object of the UI thread, a window say) has been destroyed meanwhile. The window
+// stays responsive while the work waits for the network. Whether the context still lives is asked
+// on the UI thread only, where it is destroyed; the application outlives every pool thread.
 template <typename Result>
 void run_in_background(QObject* context, std::function<Result()> work,
                        std::function<void(Result)> done) {
   QPointer<QObject> guard(context);
   QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)] {
     auto result = std::make_shared<Result>(work());
-    if (!guard) return;
     QMetaObject::invokeMethod(
-        guard.data(), [done, result] { done(std::move(*result)); }, Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [guard, done, result] {
+          if (guard) done(std::move(*result));
+        },
+        Qt::QueuedConnection);
   });
 }
 

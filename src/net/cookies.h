@@ -19,7 +19,8 @@ std::string merge_cookies(std::string& existing, std::string& incoming);
 std::string read_browser_cookies(const std::string& domain);
 
 // Takes "_tb_token_" out of the cookies of the marketplace's cookie domain into
-// `state.session_token`; when there is none, the token becomes empty and the user is told.
-void get_session_token(SessionState& state);
+// `state.session_token`; when there is none, the token becomes empty and the result is false
+// (the caller tells the user "tb_token获取失败，请核查": a run's worker must not wait for a box).
+bool get_session_token(SessionState& state);
 
 }  // namespace qv::net

@@ -5,7 +5,9 @@
 
 namespace qv::net {
 
-std::string fetch_page(const std::string& url, long total_seconds) {
+namespace {
+
+std::string fetch(const std::string& url, const CancelToken* cancel, long total_seconds) {
   if (url.empty()) return {};
   HttpCall call;
   call.url = url;
@@ -14,8 +16,19 @@ std::string fetch_page(const std::string& url, long total_seconds) {
   call.header_lines = {"Accept: */*"};
   call.https_redirects_only = is_https(url);
   call.total_seconds = total_seconds;
+  call.cancel = cancel;
   HttpReply reply = perform(call);
-  return reply.responded ? std::move(reply.body) : std::string();
+  return reply.responded && !reply.cancelled ? std::move(reply.body) : std::string();
+}
+
+}  // namespace
+
+std::string fetch_page(const std::string& url, long total_seconds) {
+  return fetch(url, nullptr, total_seconds);
+}
+
+std::string fetch_page_cancellable(const std::string& url, const CancelToken& cancel) {
+  return fetch(url, &cancel, 0);
 }
 
 }  // namespace qv::net

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "net/cancel_token.h"
+
 namespace qv::net {
 
 // The plain GET of a whole URL as a browser of old would send it: HTTP/1.0, the agent
@@ -10,5 +12,8 @@ namespace qv::net {
 // the status, or empty bytes when no response came (no network, unknown host, empty URL). A
 // positive `total_seconds` ends the request sooner than the default limit.
 std::string fetch_page(const std::string& url, long total_seconds = 0);
+
+// fetch_page that the token aborts at once; empty bytes when it was cancelled.
+std::string fetch_page_cancellable(const std::string& url, const CancelToken& cancel);
 
 }  // namespace qv::net

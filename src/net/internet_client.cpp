@@ -197,12 +197,14 @@ HttpReply perform(const HttpCall& call) {
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
 
-  const CURLcode result = curl_easy_perform(handle);
+  const CURLcode code = curl_easy_perform(handle);
   // The handle outlives this call's lists.
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(handle, CURLOPT_CONNECT_TO, nullptr);
-  transfer.reply.cancelled = call.cancel != nullptr && call.cancel->cancelled();
-  if (transfer.too_big || result == CURLE_FILESIZE_EXCEEDED || result == CURLE_OPERATION_TIMEDOUT) {
+  // A cancellation that came after the whole answer had arrived leaves the answer standing.
+  transfer.reply.cancelled =
+      code == CURLE_ABORTED_BY_CALLBACK && call.cancel != nullptr && call.cancel->cancelled();
+  if (transfer.too_big || code == CURLE_FILESIZE_EXCEEDED || code == CURLE_OPERATION_TIMEDOUT) {
     transfer.reply.responded = false;
     transfer.reply.headers.clear();
     transfer.reply.body.clear();

@@ -6,20 +6,27 @@
 #include "net/cancel_token.h"
 
 // The marketplace requests that a run makes for one buyer (member_add.h binds them to the
-// marketplace). Each gets the run's context: a log that stays silent once the run is stopped, and
-// the flag that Stop sets to abort the request in flight.
+// marketplace). Each gets the run's context for that buyer: a log and messages that stay silent
+// once the run is stopped, the flag that Stop sets to abort the request in flight, and what to do
+// the moment the marketplace confirms the buyer's tag.
 namespace qv::run {
 
 struct RunContext {
-  std::function<void(const std::string&)> log;
+  std::function<void(const std::string& line)> log;
   const net::CancelToken& cancel;
+  // Shows a message box ("信息：") and waits until it is closed or the run is stopped.
+  std::function<void(const std::string& text)> tell;
+  // Called once the tag assignment's answer says success, before anything is shown and even
+  // when Stop came right after the answer: the run remembers the buyer here.
+  std::function<void()> tagged;
 };
 
 struct BuyerRequests {
   // The buyer ID read from the buyer's name card; empty when none was found.
   std::function<std::string(const RunContext&, const std::string& buyer_nick)> resolve_buyer_id;
-  // Member update and tag assignment for a known buyer ID; true when both succeeded.
-  std::function<bool(const RunContext&, const std::string& buyer_id)> member_add;
+  // Member update and assignment of the tag for a known buyer ID; true when both succeeded.
+  std::function<bool(const RunContext&, const std::string& buyer_id, const std::string& tag_id)>
+      member_add;
 };
 
 }  // namespace qv::run

@@ -2,35 +2,96 @@
 
 #include <sqlite3.h>
 
+#include <set>
+
 #include "core/message_box.h"
+#include "run/store_schema.h"
 
 namespace qv::run {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
-// Opens an existing store read-write; nullptr when the file is missing, read-only or not a store.
-sqlite3* open_file(const std::string& path) {
+enum class Layout { Current, Earlier, Foreign };
+
+bool exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The statements in one transaction, committed whole or not at all; gives the first error.
+int in_transaction(sqlite3* db, const char* sql) {
+  int result = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (result == SQLITE_OK) result = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  if (result == SQLITE_OK) result = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (result != SQLITE_OK) exec(db, "ROLLBACK");
+  return result;
+}
+
+// Which layout the file has, by the columns of its table; reading changes nothing in the file.
+Layout layout_of(sqlite3* db) {
+  sqlite3_stmt* columns = nullptr;
+  std::set<std::string> names;
+  int result = sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('buyer_ids')", -1,
+                                  &columns, nullptr);
+  while (result == SQLITE_OK && (result = sqlite3_step(columns)) == SQLITE_ROW) {
+    names.insert(reinterpret_cast<const char*>(sqlite3_column_text(columns, 0)));
+    result = SQLITE_OK;
+  }
+  sqlite3_finalize(columns);
+  if (result != SQLITE_DONE) return Layout::Foreign;
+  if (names == std::set<std::string>{"用户ID"}) return Layout::Earlier;
+  if (names == std::set<std::string>{"用户ID", "店铺", "标签ID"}) return Layout::Current;
+  return Layout::Foreign;
+}
+
+bool use_write_ahead_log(sqlite3* db) {
+  sqlite3_stmt* mode = nullptr;
+  const bool wal =
+      sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) == SQLITE_OK &&
+      sqlite3_step(mode) == SQLITE_ROW &&
+      sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
+  sqlite3_finalize(mode);
+  return wal;
+}
+
+// Opens an existing store read-write. Nothing is written before the file has shown itself a
+// store. Then: write-ahead log with a full sync at every commit (one flush per remembered buyer,
+// a record wholly in the log or not at all), the earlier layout brought up to date, and one
+// committed write that leaves the records as they were, so that a store which cannot be written
+// is known before the run relies on it.
+StoreOpening open_file(const std::string& path, sqlite3** opened) {
+  *opened = nullptr;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
-    return nullptr;
+    return StoreOpening::Missing;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  // Write-ahead log with a full sync at every commit: one flush per remembered ID, and a record
-  // is either wholly in the log or not at all.
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-  sqlite3_stmt* probe = nullptr;
-  const bool usable = sqlite3_db_readonly(db, "main") == 0 &&
-                      sqlite3_prepare_v2(db, "SELECT \"用户ID\" FROM buyer_ids LIMIT 0", -1, &probe,
-                                         nullptr) == SQLITE_OK &&
-                      sqlite3_step(probe) == SQLITE_DONE;
-  sqlite3_finalize(probe);
-  if (!usable) {
+  const Layout layout = layout_of(db);
+  if (layout == Layout::Foreign) {
     sqlite3_close(db);
-    return nullptr;
+    return StoreOpening::Missing;
   }
-  return db;
+  int error = sqlite3_db_readonly(db, "main") == 0 ? SQLITE_OK : SQLITE_READONLY;
+  if (error == SQLITE_OK && !use_write_ahead_log(db)) {
+    error = sqlite3_errcode(db) == SQLITE_OK ? SQLITE_READONLY : sqlite3_errcode(db);
+  }
+  if (error == SQLITE_OK)
+    error = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+  if (error == SQLITE_OK && layout == Layout::Earlier) error = in_transaction(db, kStoreMigration);
+  if (error == SQLITE_OK) {
+    error = in_transaction(db,
+                           "INSERT INTO buyer_ids(\"用户ID\") VALUES('');"
+                           "DELETE FROM buyer_ids WHERE rowid = last_insert_rowid();");
+  }
+  if (error != SQLITE_OK) {
+    sqlite3_close(db);
+    error &= 0xff;
+    return error == SQLITE_CORRUPT || error == SQLITE_NOTADB ? StoreOpening::Damaged
+                                                             : StoreOpening::NotWritable;
+  }
+  *opened = db;
+  return StoreOpening::Opened;
 }
 
 void close_locked(DedupStore& store) {
@@ -38,13 +99,17 @@ void close_locked(DedupStore& store) {
   store.db = nullptr;
 }
 
-// Runs one statement with the ID bound; gives the result of its first step.
-int step_with_id(sqlite3* db, const char* sql, const std::string& buyer_id) {
+// Runs one statement with the key bound to ?1 (buyer ID), ?2 (shop), ?3 (tag id); gives the
+// result of its first step.
+int step_with_key(sqlite3* db, const char* sql, const StoreKey& key) {
   sqlite3_stmt* statement = nullptr;
   int result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
   if (result == SQLITE_OK) {
-    sqlite3_bind_text(statement, 1, buyer_id.data(), static_cast<int>(buyer_id.size()),
-                      SQLITE_TRANSIENT);
+    int index = 0;
+    for (const std::string* text : {&key.buyer_id, &key.shop, &key.tag_id}) {
+      sqlite3_bind_text(statement, ++index, text->data(), static_cast<int>(text->size()),
+                        SQLITE_TRANSIENT);
+    }
     result = sqlite3_step(statement);
   }
   sqlite3_finalize(statement);
@@ -64,32 +129,40 @@ bool store_is_open(DedupStore& store) {
   return store.db != nullptr;
 }
 
-bool open_store(DedupStore& store) {
-  {
-    std::lock_guard<std::mutex> lock(store.mutex);
-    close_locked(store);
-    store.db = open_file(store_path(store));
-    if (store.db != nullptr) return true;
+StoreOpening open_store(DedupStore& store) {
+  std::lock_guard<std::mutex> lock(store.mutex);
+  close_locked(store);
+  return open_file(store_path(store), &store.db);
+}
+
+StoreLookup store_lookup(DedupStore& store, const StoreKey& key) {
+  if (key.buyer_id.empty()) return StoreLookup::NotFound;
+  std::lock_guard<std::mutex> lock(store.mutex);
+  if (store.db == nullptr) return StoreLookup::NotFound;
+  switch (step_with_key(store.db,
+                        "SELECT 1 FROM buyer_ids WHERE \"用户ID\" = ?1 AND (\"店铺\" IS NULL OR "
+                        "(\"店铺\" = ?2 AND \"标签ID\" = ?3)) LIMIT 1",
+                        key)) {
+    case SQLITE_ROW:
+      return StoreLookup::Found;
+    case SQLITE_DONE:
+      return StoreLookup::NotFound;
+    default:
+      return StoreLookup::Failed;
   }
-  message_box("导入去重复数据库缺失！将影响导入去重复功能！", "数据库缺失");
-  return false;
 }
 
-bool store_contains(DedupStore& store, const std::string& buyer_id) {
-  if (buyer_id.empty()) return false;
+StoreRemember store_remember(DedupStore& store, const StoreKey& key) {
+  if (key.buyer_id.empty()) return StoreRemember::Skipped;
   std::lock_guard<std::mutex> lock(store.mutex);
-  return store.db != nullptr &&
-         step_with_id(store.db, "SELECT 1 FROM buyer_ids WHERE \"用户ID\" = ?1 LIMIT 1",
-                      buyer_id) == SQLITE_ROW;
-}
-
-bool store_remember(DedupStore& store, const std::string& buyer_id) {
-  if (buyer_id.empty()) return false;
-  std::lock_guard<std::mutex> lock(store.mutex);
+  if (store.db == nullptr) return StoreRemember::Skipped;
   // One statement is one transaction, on disk when the step returns.
-  return store.db != nullptr &&
-         step_with_id(store.db, "INSERT OR IGNORE INTO buyer_ids(\"用户ID\") VALUES(?1)",
-                      buyer_id) == SQLITE_DONE;
+  return step_with_key(store.db,
+                       "INSERT OR IGNORE INTO buyer_ids(\"用户ID\", \"店铺\", \"标签ID\") "
+                       "VALUES(?1, ?2, ?3)",
+                       key) == SQLITE_DONE
+             ? StoreRemember::Kept
+             : StoreRemember::Failed;
 }
 
 void close_store(DedupStore& store) {
@@ -98,15 +171,16 @@ void close_store(DedupStore& store) {
 }
 
 bool store_file_found(const DedupStore& store) {
-  sqlite3* db = open_file(store_path(store));
+  sqlite3* db = nullptr;
+  const bool found = open_file(store_path(store), &db) == StoreOpening::Opened;
   sqlite3_close(db);
-  return db != nullptr;
+  return found;
 }
 
 bool clear_store(DedupStore& store) {
   close_store(store);
-  sqlite3* db = open_file(store_path(store));
-  if (db == nullptr) return true;
+  sqlite3* db = nullptr;
+  if (open_file(store_path(store), &db) != StoreOpening::Opened) return true;
   bool cleared = false;
   {
     std::lock_guard<std::mutex> lock(store.mutex);

@@ -5,11 +5,14 @@
 
 struct sqlite3;
 
-// The de-duplication store: the buyer IDs that runs have added, kept in the SQLite file data.edb
-// in the program's folder (one table, one TEXT column 用户ID, indexed). The file is made by the
-// build; the program opens it read-write and never creates it. Every operation is serialised, so
-// the UI thread may close or clear the store while a run's worker uses it; the worker then finds
-// the store closed and goes on without it.
+// The de-duplication store: the buyers that runs have added and tagged, each under its shop and
+// tag, kept in the SQLite file data.edb in the program's folder (one table, the TEXT column 用户ID
+// with the columns 店铺 and 标签ID, one unique index). The file is made by the build; the program
+// opens it read-write and never creates it. A store made by the earlier layout (用户ID alone) is
+// brought to the current one when opened; its records count for every shop and tag. A file that
+// is not a store is never changed. Every operation is serialised, so the UI thread may close or
+// clear the store while a run's worker uses it; the worker then finds the store closed and goes
+// on without it.
 namespace qv::run {
 
 inline constexpr char kStoreFileName[] = "data.edb";
@@ -25,21 +28,43 @@ struct DedupStore {
   sqlite3* db = nullptr;  // open during a run
 };
 
+// What the store remembers of one buyer: the shop that the shop check recognised, the tag that
+// the run uses, the buyer ID that the member update is sent with.
+struct StoreKey {
+  std::string shop;
+  std::string tag_id;
+  std::string buyer_id;
+};
+
+enum class StoreOpening {
+  Opened,
+  Missing,      // no file, or a file that is not a store
+  Damaged,      // a store whose pages cannot be read
+  NotWritable,  // a store, but nothing can be written to it (read-only file or folder, full disk)
+};
+
+enum class StoreLookup { Found, NotFound, Failed };
+
+enum class StoreRemember {
+  Kept,     // on disk when the call returns
+  Skipped,  // the store is closed (Stop, clearing) or the buyer ID is empty
+  Failed,
+};
+
 // Full path of the store file.
 std::string store_path(const DedupStore& store);
 
 bool store_is_open(DedupStore& store);
 
-// Opens the file; when it is missing, unreadable or not a store, shows
-// "导入去重复数据库缺失！将影响导入去重复功能！" and gives false.
-bool open_store(DedupStore& store);
+// Opens the file after checking that it is a store and that it can be written; shows nothing.
+StoreOpening open_store(DedupStore& store);
 
-// Byte-exact lookup; false while the store is closed.
-bool store_contains(DedupStore& store, const std::string& buyer_id);
+// Byte-exact lookup of the key, or of the buyer ID kept without shop and tag. NotFound while the
+// store is closed and for an empty buyer ID: the empty text is never a key.
+StoreLookup store_lookup(DedupStore& store, const StoreKey& key);
 
-// Adds the ID (kept once); durable when the call returns. False while the store is closed or
-// when the write failed.
-bool store_remember(DedupStore& store, const std::string& buyer_id);
+// Adds the key (kept once); durable when the call gives Kept.
+StoreRemember store_remember(DedupStore& store, const StoreKey& key);
 
 void close_store(DedupStore& store);
 

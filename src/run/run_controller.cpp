@@ -14,6 +14,12 @@ constexpr char kStopCaption[] = "停止";
 constexpr char kAlreadyMember[] = "已是会员，跳过添加！";
 constexpr char kAdded[] = "添加成功";
 constexpr char kNotAdded[] = "添加失败";
+constexpr char kStoreErrorTitle[] = "数据库错误";
+constexpr char kStoreNotWritable[] = "导入去重复数据库无法写入！将影响导入去重复功能！";
+constexpr char kStoreDamaged[] = "导入去重复数据库已损坏！将影响导入去重复功能！";
+constexpr char kLookupFailed[] = "导入去重复数据库读取失败，已停止添加！数据库文件可能已损坏。";
+constexpr char kRememberFailed[] =
+    "导入去重复数据库写入失败，已停止添加！请检查磁盘空间和文件权限。";
 // Consecutive refused requests after which the marketplace's daily allowance is taken as used up.
 constexpr int kFailureLimit = 10;
 
@@ -55,6 +61,7 @@ void RunController::press() {
 }
 
 void RunController::shutdown() {
+  window_open_->store(false);
   if (running()) stop();
   if (state_.worker_thread.joinable()) state_.worker_thread.join();
 }
@@ -64,10 +71,13 @@ void RunController::start() {
   current_ = run;
   view_.set_start_caption(kStopCaption);
   std::thread previous = std::move(state_.worker_thread);
-  state_.worker_thread = std::thread([this, run, previous = std::move(previous)]() mutable {
-    if (previous.joinable()) previous.join();
-    run_loop(run);
-  });
+  state_.worker_thread =
+      std::thread([this, run, shop = state_.shop_name, previous = std::move(previous)]() mutable {
+        if (previous.joinable()) previous.join();
+        run_loop(run, shop);
+        // After the last remember, also of a stopped run.
+        close_store(store_);
+      });
 }
 
 void RunController::stop() {
@@ -76,30 +86,48 @@ void RunController::stop() {
     if (!end_run_locked(*current_)) return;
   }
   view_.set_start_caption(kStartCaption);
-  close_store(store_);
   gate_.end();
 }
 
-void RunController::run_loop(const std::shared_ptr<Run>& run) {
-  const RunContext context{
-      [&](const std::string& line) { on_ui(run, [&] { append_run_log(line); }); }, run->cancel};
-  // Ends the run from the worker, as Stop does; the closing line only when it ran to the end.
-  auto finish = [&](const std::string& closing_line) {
-    on_ui(run, [&] {
-      close_store(store_);
-      if (!closing_line.empty()) append_run_log(closing_line);
-      view_.set_start_caption(kStartCaption);
-      end_run_locked(*run);
-      gate_.end();
-    });
+bool RunController::finish(const std::shared_ptr<Run>& run, const std::string& closing_line) {
+  bool ended = false;
+  on_ui(run, [&] {
+    close_store(store_);
+    if (!closing_line.empty()) append_run_log(closing_line);
+    view_.set_start_caption(kStartCaption);
+    ended = end_run_locked(*run);
+    gate_.end();
+  });
+  return ended;
+}
+
+void RunController::finish_with_message(const std::shared_ptr<Run>& run, const std::string& text,
+                                        const std::string& title) {
+  if (!finish(run, {})) return;
+  post_to_ui([window_open = window_open_, text, title] {
+    if (*window_open) message_box(text, title);
+  });
+}
+
+void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string& shop) {
+  auto log = [&](const std::string& line) { on_ui(run, [&] { append_run_log(line); }); };
+  auto tell = [&](const std::string& text, const std::string& title) {
+    on_ui_unlocked(run, [text, title] { message_box(text, title); });
   };
 
-  context.log("打标程序启动成功！\r\n");
-  open_store(store_);
-  // A Stop that came while the store was being opened closed it before it was open.
-  if (!while_running(*run, [] {})) {
-    close_store(store_);
-    return;
+  log("打标程序启动成功！\r\n");
+  switch (open_store(store_)) {
+    case StoreOpening::Opened:
+      break;
+    case StoreOpening::Missing:
+      tell("导入去重复数据库缺失！将影响导入去重复功能！", "数据库缺失");
+      break;
+    case StoreOpening::Damaged:
+      tell(kStoreDamaged, kStoreErrorTitle);
+      break;
+    case StoreOpening::NotWritable:
+      tell(kStoreNotWritable, kStoreErrorTitle);
+      break;
   }
   int rows = 0;
   if (!on_ui(run, [&] { rows = view_.row_count(); })) return;
@@ -116,23 +144,43 @@ void RunController::run_loop(const std::shared_ptr<Run>& run) {
         result = text;
         return on_ui(run, [&] { view_.set_result(index, result); });
       };
-      // The key is the buyer ID that the member update is sent with; the empty text never is.
-      if (store_contains(store_, row.buyer_id) && !set_result(kAlreadyMember)) return;
+      // The tag that the combo box shows now is the one this buyer is sent and kept under.
+      StoreKey key{shop, state_.selected_tag_id.get(), row.buyer_id};
+      // A row with an ID is looked up before any request, one without once the name card gave it.
+      auto look_up = [&] {
+        const StoreLookup found = store_lookup(store_, key);
+        if (found == StoreLookup::Failed) {
+          finish_with_message(run, kLookupFailed, kStoreErrorTitle);
+          return false;
+        }
+        return found == StoreLookup::NotFound || set_result(kAlreadyMember);
+      };
+      if (!look_up()) return;
       if (result.empty()) {
-        context.log("正在添加" + std::to_string(i) + "会员:" + row.buyer_nick + "\r\n");
-        std::string buyer_id = row.buyer_id;
-        if (buyer_id.empty()) buyer_id = requests_.resolve_buyer_id(context, row.buyer_nick);
-        if (row.buyer_id.empty() && store_contains(store_, buyer_id)) {
-          if (!set_result(kAlreadyMember)) return;
-        } else if (!buyer_id.empty() && requests_.member_add(context, buyer_id)) {
-          // Remembered only once added and tagged, and only while the run is not stopped.
-          if (!while_running(*run, [&] { store_remember(store_, buyer_id); })) return;
+        log("正在添加" + std::to_string(i) + "会员:" + row.buyer_nick + "\r\n");
+        if (key.buyer_id.empty()) {
+          key.buyer_id =
+              requests_.resolve_buyer_id(RunContext{log, run->cancel, {}, {}}, row.buyer_nick);
+          if (!look_up()) return;
+        }
+      }
+      if (result.empty()) {
+        bool remember_failed = false;
+        const RunContext context{
+            log, run->cancel, [&](const std::string& text) { tell(text, {}); },
+            // Kept the moment the marketplace confirms, whatever comes next (Stop, closing).
+            [&] { remember_failed = store_remember(store_, key) == StoreRemember::Failed; }};
+        if (!key.buyer_id.empty() && requests_.member_add(context, key.buyer_id, key.tag_id)) {
           ++successes;
           if (!set_result(kAdded)) return;
         } else {
           ++failures;
           if (!set_result(kNotAdded)) return;
-          context.log("添加失败！\r\n");
+          log("添加失败！\r\n");
+        }
+        if (remember_failed) {
+          finish_with_message(run, kRememberFailed, kStoreErrorTitle);
+          return;
         }
       }
       if (!on_ui(run, [&] { view_.scroll_to_row(index); })) return;
@@ -140,14 +188,14 @@ void RunController::run_loop(const std::shared_ptr<Run>& run) {
     if (!on_ui(run, [&] { view_.show_counters(successes, failures); })) return;
     if (state_.request_failures >= kFailureLimit) {
       if (!while_running(*run, [] {})) return;
-      message_box("已连续添加失败超过10个了，可能您今天已添加满5000个了，请间隔24小时后再添加！",
-                  "添加失败");
       state_.request_failures = 0;
-      finish({});
+      finish_with_message(
+          run, "已连续添加失败超过10个了，可能您今天已添加满5000个了，请间隔24小时后再添加！",
+          "添加失败");
       return;
     }
   }
-  finish("程序运行完毕！总共成功添加" + std::to_string(successes) + "个\r\n");
+  finish(run, "程序运行完毕！总共成功添加" + std::to_string(successes) + "个\r\n");
 }
 
 }  // namespace qv::run

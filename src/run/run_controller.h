@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <string>
 
 #include "core/session_state.h"
 #include "core/work_gate.h"
@@ -9,11 +11,17 @@
 #include "run/run_view.h"
 
 // The tagging run behind 按钮_开始: one worker thread walks the buyer list, looks every buyer up
-// in the de-duplication store, adds and tags the new ones and shows each row's outcome.
+// in the de-duplication store under the shop and the tag, adds and tags the new ones and shows
+// each row's outcome.
 //
-// Stop is immediate for the user: the caption flips, the request in flight is aborted, the store
-// is closed, and the abandoned worker writes no further row, counter or log line. A new run's
-// worker first waits for the previous one to be gone, so two runs never overlap.
+// Stop is immediate for the user: the caption flips, the request in flight is aborted, and the
+// abandoned worker writes no further row, counter, log line or message. A buyer whose tag the
+// marketplace confirmed is remembered all the same; the worker closes the store as it goes. A new
+// run's worker first waits for the previous one to be gone, so two runs never overlap.
+//
+// The worker never waits for a message box that the UI thread could be kept from closing: a box
+// at the start of a run is given up when the run is stopped, and the run ends (caption, store,
+// work gate) before the box of the failure limit or of a failed store is shown.
 //
 //   RunController runs(state, store, gate, window, marketplace_requests(state));
 //   connect(start_button, &QPushButton::clicked, [&] { runs.press(); });
@@ -40,7 +48,12 @@ class RunController {
  private:
   void start();
   void stop();
-  void run_loop(const std::shared_ptr<Run>& run);
+  void run_loop(const std::shared_ptr<Run>& run, const std::string& shop);
+  // Ends the run from its worker as Stop does; false when it was stopped first.
+  bool finish(const std::shared_ptr<Run>& run, const std::string& closing_line);
+  // Ends the run, then shows the message unless the run was stopped or the window closed.
+  void finish_with_message(const std::shared_ptr<Run>& run, const std::string& text,
+                           const std::string& title);
 
   SessionState& state_;
   DedupStore& store_;
@@ -48,6 +61,8 @@ class RunController {
   RunView& view_;
   BuyerRequests requests_;
   std::shared_ptr<Run> current_;  // the latest run; replaced on the UI thread only
+  // Cleared by shutdown(): a message posted by a run is then not shown.
+  std::shared_ptr<std::atomic<bool>> window_open_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 }  // namespace qv::run

@@ -24,6 +24,15 @@ struct Run {
 // blocks on the UI thread, so the UI thread may wait for it.
 bool on_ui(const std::shared_ptr<Run>& run, std::function<void()> call);
 
+// Runs `call` on the UI thread unless the run is over, without holding the run's mutex (the call
+// may show a modal box, during which the run may be stopped), and waits until it has run or the
+// run is over, whichever comes first. The call must own what it uses: the worker may be gone
+// before it returns. False once the run is over.
+bool on_ui_unlocked(const std::shared_ptr<Run>& run, std::function<void()> call);
+
+// Runs `call` on the UI thread later, without waiting for it.
+void post_to_ui(std::function<void()> call);
+
 // Runs `call` on the calling thread under the run's mutex unless the run is over.
 bool while_running(Run& run, const std::function<void()>& call);
 

@@ -1,10 +1,21 @@
 #pragma once
 
 // The layout of data.edb, shared by the store and the build step that makes the empty file.
+// One record is one buyer ID (用户ID) added and tagged in one shop (店铺) under one tag (标签ID).
+// A record whose shop is NULL was kept before shops and tags were part of the key: it counts for
+// every shop and tag.
 namespace qv::run {
 
 inline constexpr char kStoreSchema[] =
-    "CREATE TABLE buyer_ids(\"用户ID\" TEXT NOT NULL);"
-    "CREATE UNIQUE INDEX buyer_ids_by_id ON buyer_ids(\"用户ID\");";
+    "CREATE TABLE buyer_ids(\"用户ID\" TEXT NOT NULL, \"店铺\" TEXT, \"标签ID\" TEXT);"
+    "CREATE UNIQUE INDEX buyer_ids_by_key ON buyer_ids(\"用户ID\", \"店铺\", \"标签ID\");";
+
+// Brings a store of the earlier layout (the one column 用户ID, unique) to the current one; its
+// records keep a NULL shop and tag.
+inline constexpr char kStoreMigration[] =
+    "ALTER TABLE buyer_ids ADD COLUMN \"店铺\" TEXT;"
+    "ALTER TABLE buyer_ids ADD COLUMN \"标签ID\" TEXT;"
+    "DROP INDEX IF EXISTS buyer_ids_by_id;"
+    "CREATE UNIQUE INDEX buyer_ids_by_key ON buyer_ids(\"用户ID\", \"店铺\", \"标签ID\");";
 
 }  // namespace qv::run

@@ -47,6 +47,10 @@ std::vector<TagEntry> tags_in(const std::string& page_text) {
   return tags;
 }
 
-std::string token_in(std::string_view body) { return net::text_between(body, "_tb_token_=", "\""); }
+std::string token_in(std::string_view body) {
+  std::string token = net::text_between(body, "_tb_token_=", "\"");
+  // In a link the next parameter follows the token after "&" or "&amp;".
+  return token.substr(0, token.find('&'));
+}
 
 }  // namespace qv::shop

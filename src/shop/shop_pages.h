@@ -29,7 +29,8 @@ bool is_recognised_shop_name(const std::string& name);
 // Every tag of the page, in page order; none when the page is too complex to search.
 std::vector<TagEntry> tags_in(const std::string& page_text);
 
-// The anti-forgery token: the text after "_tb_token_=" up to the next double quote.
+// The anti-forgery token: the text after "_tb_token_=" up to the next double quote or ampersand
+// ("&amp;" included).
 std::string token_in(std::string_view body);
 
 }  // namespace qv::shop

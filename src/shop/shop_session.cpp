@@ -16,11 +16,13 @@ namespace qv::shop {
 ShopSession::ShopSession(SessionState& state, ShopView& view, QObject* parent)
     : QObject(parent), state_(state), view_(view) {}
 
+ShopSession::~ShopSession() { cancel_->cancel(); }
+
 void ShopSession::check_shop() {
   if (checking_) return;
   checking_ = true;
   run_in_background<std::string>(
-      this, [] { return net::fetch_page(crm_tag_page_url()); },
+      this, [cancel = cancel_] { return net::fetch_page_cancellable(crm_tag_page_url(), *cancel); },
       [this](std::string body) { finish_check(body); });
 }
 
@@ -48,7 +50,7 @@ void ShopSession::select_tag() { select_then(nullptr); }
 
 void ShopSession::refresh_then_select(std::function<void()> then) {
   run_in_background<std::string>(
-      this, [] { return net::fetch_page(crm_tag_page_url()); },
+      this, [cancel = cancel_] { return net::fetch_page_cancellable(crm_tag_page_url(), *cancel); },
       [this, then = std::move(then)](std::string body) {
         show_tags(body);
         select_then(then);
@@ -80,14 +82,15 @@ void ShopSession::select_then(std::function<void()> then) {
   if (index >= 0 && static_cast<std::size_t>(index) < state_.tag_ids.size()) {
     tag_id = state_.tag_ids[static_cast<std::size_t>(index)];
   }
+  // The choice takes effect at once: a run started now uses the tag that the box shows.
+  if (tag_id) state_.selected_tag_id.set(*tag_id);
   int serial = ++selection_serial_;
   run_in_background<std::string>(
-      this, [] { return net::web_request(crm_tag_page_url()); },
-      [this, serial, tag_id, then = std::move(then)](std::string body) {
+      this, [cancel = cancel_] { return net::web_request(crm_tag_page_url(), cancel.get()); },
+      [this, serial, then = std::move(then)](std::string body) {
         // A later choice, made while this one waited for the page, wins.
         if (serial == selection_serial_) {
           state_.session_token.set(token_in(body));
-          if (tag_id) state_.selected_tag_id.set(*tag_id);
           emit tag_selected();
         }
         if (then) then();

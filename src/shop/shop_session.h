@@ -2,7 +2,10 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "net/cancel_token.h"
 
 namespace qv {
 struct SessionState;
@@ -21,6 +24,7 @@ class ShopSession : public QObject {
 
  public:
   ShopSession(SessionState& state, ShopView& view, QObject* parent);
+  ~ShopSession() override;
 
   void check_shop();
   // The tag refresh: loads the shop's tags, then selects one.
@@ -44,6 +48,9 @@ class ShopSession : public QObject {
   SessionState& state_;
   ShopView& view_;
   bool checking_ = false;
+  // Cancelled when the session goes: a fetch in flight then ends at once instead of keeping the
+  // closing program alive until it times out.
+  std::shared_ptr<net::CancelToken> cancel_ = std::make_shared<net::CancelToken>();
   int selection_serial_ = 0;
 };
 

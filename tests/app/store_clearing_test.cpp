@@ -15,6 +15,7 @@ using test::TempFolder;
 const std::string kNotFound = "错误|数据库找不到，可能已缺失！";
 const std::string kConfirm = "警告|清空数据库将影响软件打标导入去重复功能！您确认要清空？？";
 const std::string kCleared = "成功|数据库已清空！";
+const run::StoreKey kBuyer{"测试旗舰店", "7", "1"};
 
 struct ClearCase {
   const char* name;
@@ -32,8 +33,8 @@ TEST_P(StoreClearing, AsksFirstAndSaysHowItWent) {
   if (c.store_file) run::testing_support::make_empty_store(dir.path());
   run::DedupStore store(dir.path());
   if (c.store_file) {
-    ASSERT_TRUE(run::open_store(store));
-    ASSERT_TRUE(run::store_remember(store, "1"));
+    ASSERT_EQ(run::open_store(store), run::StoreOpening::Opened);
+    ASSERT_EQ(run::store_remember(store, kBuyer), run::StoreRemember::Kept);
   }
   test::MessageRecorder messages;
   if (!c.store_file) messages.answer_next(MessageAnswer::Ok);  // the missing-file notice
@@ -45,8 +46,8 @@ TEST_P(StoreClearing, AsksFirstAndSaysHowItWent) {
   // Closed whatever the answer: a run under way goes on without the store.
   EXPECT_FALSE(run::store_is_open(store));
   if (c.store_file) {
-    ASSERT_TRUE(run::open_store(store));
-    EXPECT_EQ(run::store_contains(store, "1"), c.record_kept);
+    ASSERT_EQ(run::open_store(store), run::StoreOpening::Opened);
+    EXPECT_EQ(run::store_lookup(store, kBuyer) == run::StoreLookup::Found, c.record_kept);
   } else {
     EXPECT_FALSE(std::filesystem::exists(dir.file("data.edb")));
   }

@@ -54,7 +54,8 @@ class FaultJourney : public Journey {
 TEST_F(FaultJourney, DailyCapStopsTheRunAndTheNextDayFinishesTheRest) {
   shop().set_daily_cap(12);
   run_to_the_end();
-  EXPECT_TRUE(shown(kLimitMessage, "添加失败"));
+  // The box comes once the run has ended.
+  QTRY_VERIFY_WITH_TIMEOUT(shown(kLimitMessage, "添加失败"), 5000);
   for (int row = 1; row <= 12; ++row) EXPECT_EQ(result(row), "添加成功") << row;
   for (int row = 13; row <= 22; ++row) EXPECT_EQ(result(row), "添加失败") << row;
   for (int row = 23; row <= kRows; ++row) EXPECT_EQ(result(row), "") << row;
@@ -93,14 +94,16 @@ TEST_F(FaultJourney, BrokenRequestsFailTheirRowsAndTheRunGoesOn) {
 TEST_F(FaultJourney, ExpiredLoginRemembersNobodyWhoWasNotTagged) {
   shop().expire_session_after(5);
   run_to_the_end();
-  EXPECT_TRUE(shown(kLimitMessage, "添加失败"));
+  // The box comes once the run has ended.
+  QTRY_VERIFY_WITH_TIMEOUT(shown(kLimitMessage, "添加失败"), 5000);
   for (int row = 1; row <= 4; ++row) EXPECT_EQ(result(row), "添加成功") << row;
   EXPECT_EQ(result(5), "添加失败");  // added, then its tagging met the expired login
 
   run::DedupStore store(QCoreApplication::applicationDirPath().toStdString());
-  ASSERT_TRUE(run::open_store(store));
+  ASSERT_EQ(run::open_store(store), run::StoreOpening::Opened);
   for (int row = 1; row <= kRows; ++row) {
-    EXPECT_EQ(run::store_contains(store, id_of(row)), row <= 4) << row;
+    const run::StoreKey key{FakeShop::kShopName, FakeShop::kSecondTagId, id_of(row)};
+    EXPECT_EQ(run::store_lookup(store, key) == run::StoreLookup::Found, row <= 4) << row;
   }
   run::close_store(store);
 }

@@ -106,5 +106,34 @@ TEST_F(SellerJourney, TagsEveryKnownBuyerOnceAndNeverSendsThemAgain) {
   EXPECT_TRUE(!login || !login->isVisible());
 }
 
+// Start pressed right after choosing another tag, while the marketplace is slow to send the tag
+// page again: every buyer goes under the tag that the box shows. A second tag sends the same
+// buyers again; the first tag does not.
+TEST_F(SellerJourney, TagChosenRightBeforeStartIsTheOneUsed) {
+  window->show();
+  log_in();
+  std::vector<FileRow> file_rows;
+  for (int i = 1; i <= 3; ++i) {
+    file_rows.push_back({"常客" + std::to_string(i), std::to_string(660000 + i)});
+    shop().add_buyer(file_rows.back().nick, file_rows.back().id);
+  }
+  QString buyers = write_file("buyers.txt", gbk_file(file_rows));
+  import_file(buyers);
+  run_to_the_end();  // under the first tag
+
+  shop().delay_tag_page(std::chrono::milliseconds(3000));
+  auto& tags = find<QComboBox>("组合框_标签");
+  tags.setCurrentIndex(1);
+  emit tags.activated(1);
+  import_file(buyers);
+  run_to_the_end();
+  for (const FileRow& row : file_rows) {
+    EXPECT_EQ(shop().tagged()[row.id], (std::vector<std::string>{"201", FakeShop::kSecondTagId}))
+        << row.nick;
+  }
+  for (const buyers::BuyerRow& row : rows()) EXPECT_EQ(row.add_result, "添加成功");
+  shop().delay_tag_page(std::chrono::milliseconds(0));
+}
+
 }  // namespace
 }  // namespace qv::e2e

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "run_test_support.h"
@@ -17,10 +20,31 @@ namespace {
 
 using test::MessageRecorder;
 using test::TempFolder;
+using testing_support::damage_pages;
+using testing_support::file_bytes;
+using testing_support::fill_store;
+using testing_support::make_earlier_store;
 using testing_support::make_empty_store;
 using testing_support::shown;
 
-const std::string kMissingStore = "数据库缺失|导入去重复数据库缺失！将影响导入去重复功能！";
+StoreKey key(const std::string& buyer_id) { return {"测试旗舰店", "7", buyer_id}; }
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs `work` in a child process and gives its exit code; the process limits and users that the
+// work sets stay in the child.
+int in_child(const std::function<int()>& work) {
+  const pid_t child = fork();
+  if (child == 0) _exit(work());
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Drops root's privilege to ignore file modes.
+bool become_unprivileged() { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); }
 
 class Store : public testing::Test {
  protected:
@@ -31,103 +55,218 @@ class Store : public testing::Test {
 
 TEST_F(Store, KeysAreExactBytesAndNeverEmpty) {
   DedupStore store(dir.path());
-  ASSERT_TRUE(open_store(store));
+  ASSERT_EQ(open_store(store), StoreOpening::Opened);
   for (const std::string id : {"12", "abc", "a&b=c d", "买家１", "\xff\xfe"})
-    EXPECT_TRUE(store_remember(store, id)) << id;
+    EXPECT_EQ(store_remember(store, key(id)), StoreRemember::Kept) << id;
   for (const std::string id : {"12", "abc", "a&b=c d", "买家１", "\xff\xfe"})
-    EXPECT_TRUE(store_contains(store, id)) << id;
+    EXPECT_EQ(store_lookup(store, key(id)), StoreLookup::Found) << id;
   for (const std::string id : {"123", "1", "ABC", "abc ", "买家1", "\xff"})
-    EXPECT_FALSE(store_contains(store, id)) << id;
-  EXPECT_FALSE(store_remember(store, ""));
-  EXPECT_FALSE(store_contains(store, ""));
+    EXPECT_EQ(store_lookup(store, key(id)), StoreLookup::NotFound) << id;
+  EXPECT_EQ(store_remember(store, key("")), StoreRemember::Skipped);
+  EXPECT_EQ(store_lookup(store, key("")), StoreLookup::NotFound);
   EXPECT_TRUE(shown(messages).empty());
+}
+
+// A buyer done under one tag or in one shop is not done under another.
+TEST_F(Store, ShopAndTagArePartOfTheKey) {
+  DedupStore store(dir.path());
+  ASSERT_EQ(open_store(store), StoreOpening::Opened);
+  ASSERT_EQ(store_remember(store, {"甲店", "7", "1"}), StoreRemember::Kept);
+  EXPECT_EQ(store_lookup(store, {"甲店", "7", "1"}), StoreLookup::Found);
+  for (const StoreKey& other : {StoreKey{"甲店", "8", "1"}, StoreKey{"乙店", "7", "1"},
+                                StoreKey{"", "7", "1"}, StoreKey{"甲店", "", "1"}})
+    EXPECT_EQ(store_lookup(store, other), StoreLookup::NotFound) << other.shop << other.tag_id;
+  EXPECT_EQ(store_remember(store, {"甲店", "8", "1"}), StoreRemember::Kept);
+  EXPECT_EQ(store_remember(store, {"乙店", "7", "1"}), StoreRemember::Kept);
+  EXPECT_EQ(store_remember(store, {"甲店", "7", "1"}), StoreRemember::Kept);  // kept once
 }
 
 TEST_F(Store, RecordsOutliveTheProgram) {
   {
     DedupStore store(dir.path());
-    ASSERT_TRUE(open_store(store));
-    store_remember(store, "1");
-    store_remember(store, "1");  // kept once
+    ASSERT_EQ(open_store(store), StoreOpening::Opened);
+    store_remember(store, key("1"));
   }
   DedupStore store(dir.path());
-  ASSERT_TRUE(open_store(store));
-  EXPECT_TRUE(store_contains(store, "1"));
+  ASSERT_EQ(open_store(store), StoreOpening::Opened);
+  EXPECT_EQ(store_lookup(store, key("1")), StoreLookup::Found);
 }
 
 TEST_F(Store, ClosedStoreNeitherFindsNorRemembers) {
   DedupStore store(dir.path());
-  ASSERT_TRUE(open_store(store));
-  store_remember(store, "1");
+  ASSERT_EQ(open_store(store), StoreOpening::Opened);
+  store_remember(store, key("1"));
   close_store(store);
   EXPECT_FALSE(store_is_open(store));
-  EXPECT_FALSE(store_contains(store, "1"));
-  EXPECT_FALSE(store_remember(store, "2"));
-  ASSERT_TRUE(open_store(store));
-  EXPECT_FALSE(store_contains(store, "2"));
+  EXPECT_EQ(store_lookup(store, key("1")), StoreLookup::NotFound);
+  EXPECT_EQ(store_remember(store, key("2")), StoreRemember::Skipped);
+  ASSERT_EQ(open_store(store), StoreOpening::Opened);
+  EXPECT_EQ(store_lookup(store, key("2")), StoreLookup::NotFound);
 }
 
-struct BadStoreCase {
+// A store made by the earlier layout is brought up to date where it lies; its IDs count for every
+// shop and tag, and the same buyer can then be kept under other shops and tags.
+TEST(StoreMigration, EarlierStoreKeepsItsIdsForEveryShopAndTag) {
+  TempFolder dir;
+  make_earlier_store(dir.path(), {"1", "2"});
+  {
+    DedupStore store(dir.path());
+    ASSERT_EQ(open_store(store), StoreOpening::Opened);
+    for (const StoreKey& any : {StoreKey{"甲店", "7", "1"}, StoreKey{"乙店", "8", "2"}})
+      EXPECT_EQ(store_lookup(store, any), StoreLookup::Found);
+    EXPECT_EQ(store_lookup(store, {"甲店", "7", "3"}), StoreLookup::NotFound);
+    EXPECT_EQ(store_remember(store, {"甲店", "7", "3"}), StoreRemember::Kept);
+    EXPECT_EQ(store_remember(store, {"甲店", "8", "3"}), StoreRemember::Kept);
+    EXPECT_EQ(store_remember(store, {"甲店", "7", "1"}), StoreRemember::Kept);
+  }
+  DedupStore store(dir.path());
+  ASSERT_EQ(open_store(store), StoreOpening::Opened);
+  EXPECT_EQ(store_lookup(store, {"丙店", "9", "2"}), StoreLookup::Found);
+  EXPECT_EQ(store_lookup(store, {"甲店", "8", "3"}), StoreLookup::Found);
+  EXPECT_EQ(store_lookup(store, {"乙店", "7", "3"}), StoreLookup::NotFound);
+}
+
+struct BadFileCase {
   const char* name;
   void (*make)(const std::string& path);
+  StoreOpening opening;
 };
 
-class BadStore : public testing::TestWithParam<BadStoreCase> {};
+class BadFile : public testing::TestWithParam<BadFileCase> {};
 
-TEST_P(BadStore, ShowsTheMissingStoreMessageOnce) {
+// A file that is not a sound store opens as nothing and is left exactly as it was.
+TEST_P(BadFile, IsNotOpenedAndNotChanged) {
   TempFolder dir;
   MessageRecorder messages;
-  GetParam().make(dir.file("data.edb"));
+  const std::string path = dir.file("data.edb");
+  GetParam().make(path);
+  const std::string before = file_bytes(path);
   DedupStore store(dir.path());
-  EXPECT_FALSE(open_store(store));
+  EXPECT_EQ(open_store(store), GetParam().opening);
   EXPECT_FALSE(store_is_open(store));
-  EXPECT_FALSE(store_remember(store, "1"));
-  EXPECT_EQ(shown(messages), std::vector<std::string>{kMissingStore});
+  EXPECT_EQ(store_remember(store, key("1")), StoreRemember::Skipped);
   EXPECT_FALSE(store_file_found(store));
+  EXPECT_EQ(file_bytes(path), before);
+  EXPECT_TRUE(shown(messages).empty()) << "the run tells the user";
 }
 
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+void make_foreign_database(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE buyer_ids(\"用户ID\" TEXT, note TEXT); CREATE TABLE t(x)", nullptr,
+               nullptr, nullptr);
+  sqlite3_close(db);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BadStore,
+    Cases, BadFile,
     testing::Values(
-        BadStoreCase{"missing", [](const std::string&) {}},
-        BadStoreCase{"empty_file", [](const std::string& p) { write_file(p, ""); }},
-        BadStoreCase{"text_file", [](const std::string& p) { write_file(p, "1\r\n2\r\n"); }},
-        BadStoreCase{"damaged_header",
-                     [](const std::string& p) { write_file(p, std::string(4096, '\x53')); }},
-        BadStoreCase{"other_database",
-                     [](const std::string& p) {
-                       sqlite3* db = nullptr;
-                       sqlite3_open(p.c_str(), &db);
-                       sqlite3_exec(db, "CREATE TABLE t(x)", nullptr, nullptr, nullptr);
-                       sqlite3_close(db);
-                     }},
-        BadStoreCase{"directory",
-                     [](const std::string& p) { std::filesystem::create_directory(p); }}),
-    [](const testing::TestParamInfo<BadStoreCase>& info) { return std::string(info.param.name); });
+        BadFileCase{"missing", [](const std::string&) {}, StoreOpening::Missing},
+        BadFileCase{"empty_file", [](const std::string& p) { write_file(p, ""); },
+                    StoreOpening::Missing},
+        BadFileCase{"text_file", [](const std::string& p) { write_file(p, "1\r\n2\r\n"); },
+                    StoreOpening::Missing},
+        BadFileCase{"damaged_header",
+                    [](const std::string& p) { write_file(p, std::string(4096, '\x53')); },
+                    StoreOpening::Missing},
+        BadFileCase{"foreign_database", make_foreign_database, StoreOpening::Missing},
+        BadFileCase{"directory", [](const std::string& p) { std::filesystem::create_directory(p); },
+                    StoreOpening::Missing}),
+    [](const testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
 TEST(StoreFile, MissingFileIsNotCreated) {
   TempFolder dir;
-  MessageRecorder messages;
   DedupStore store(dir.path());
   open_store(store);
   EXPECT_FALSE(std::filesystem::exists(dir.file("data.edb")));
 }
 
+struct WriteFaultCase {
+  const char* name;
+  mode_t folder_mode;
+  mode_t file_mode;
+};
+
+class WriteFault : public testing::TestWithParam<WriteFaultCase> {};
+
+// A store that cannot be written is known when it is opened, not when the run relies on it.
+TEST_P(WriteFault, StoreThatCannotBeWrittenDoesNotOpen) {
+  TempFolder dir;
+  make_empty_store(dir.path());
+  ASSERT_EQ(chmod(dir.file("data.edb").c_str(), GetParam().file_mode), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), GetParam().folder_mode), 0);
+  const int opening = in_child([&] {
+    if (!become_unprivileged()) return 100;
+    DedupStore store(dir.path());
+    return static_cast<int>(open_store(store));
+  });
+  chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ(opening, static_cast<int>(StoreOpening::NotWritable));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriteFault,
+                         testing::Values(WriteFaultCase{"read_only_folder", 0555, 0666},
+                                         WriteFaultCase{"read_only_file", 0777, 0444}),
+                         [](const testing::TestParamInfo<WriteFaultCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(StoreFault, DiskFullAtOpeningIsKnownAtOpening) {
+  TempFolder dir;
+  make_empty_store(dir.path());
+  const int opening = in_child([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit no_room{0, 0};
+    setrlimit(RLIMIT_FSIZE, &no_room);
+    DedupStore store(dir.path());
+    return static_cast<int>(open_store(store));
+  });
+  EXPECT_EQ(opening, static_cast<int>(StoreOpening::NotWritable));
+}
+
+TEST(StoreFault, DiskFullingUpFailsTheRemember) {
+  TempFolder dir;
+  make_empty_store(dir.path());
+  const int remembered = in_child([&] {
+    DedupStore store(dir.path());
+    if (open_store(store) != StoreOpening::Opened) return 1;
+    testing_support::FullDisk full(dir.path());
+    return static_cast<int>(store_remember(store, key("1")));
+  });
+  EXPECT_EQ(remembered, static_cast<int>(StoreRemember::Failed));
+}
+
+TEST(StoreFault, DamagedPagesAreKnownAtOpening) {
+  TempFolder dir;
+  make_empty_store(dir.path());
+  fill_store(dir.path(), 5000, "测试旗舰店");
+  damage_pages(dir.path());
+  DedupStore store(dir.path());
+  EXPECT_EQ(open_store(store), StoreOpening::Damaged);
+}
+
+// A lookup that cannot read the store says so: it never reads as "not found".
+TEST(StoreFault, PagesDamagedWhileOpenFailTheLookup) {
+  TempFolder dir;
+  make_empty_store(dir.path());
+  fill_store(dir.path(), 5000, "测试旗舰店");
+  DedupStore store(dir.path());
+  ASSERT_EQ(open_store(store), StoreOpening::Opened);
+  damage_pages(dir.path());
+  EXPECT_EQ(store_lookup(store, key("2500")), StoreLookup::Failed);
+}
+
 TEST_F(Store, ClearEmptiesTheTableAndClosesTheStore) {
   DedupStore store(dir.path());
-  ASSERT_TRUE(open_store(store));
-  store_remember(store, "1");
+  ASSERT_EQ(open_store(store), StoreOpening::Opened);
+  store_remember(store, key("1"));
   EXPECT_TRUE(store_file_found(store));
   EXPECT_TRUE(clear_store(store));
   EXPECT_FALSE(store_is_open(store));
   EXPECT_TRUE(shown(messages).empty());
-  ASSERT_TRUE(open_store(store));
-  EXPECT_FALSE(store_contains(store, "1"));
-  EXPECT_TRUE(store_remember(store, "1"));
+  ASSERT_EQ(open_store(store), StoreOpening::Opened);
+  EXPECT_EQ(store_lookup(store, key("1")), StoreLookup::NotFound);
+  EXPECT_EQ(store_remember(store, key("1")), StoreRemember::Kept);
 }
 
 TEST(StoreClear, MissingFileHasNothingToEmpty) {
@@ -142,21 +281,19 @@ TEST(StoreClear, MissingFileHasNothingToEmpty) {
 
 TEST_F(Store, ClearingWhileAnotherThreadUsesTheStoreIsSafe) {
   DedupStore store(dir.path());
-  ASSERT_TRUE(open_store(store));
-  std::atomic<bool> done{false};
+  ASSERT_EQ(open_store(store), StoreOpening::Opened);
   std::thread worker([&] {
     for (int i = 0; i < 300; ++i) {
-      const std::string id = std::to_string(i);
-      if (!store_contains(store, id)) store_remember(store, id);
+      const StoreKey buyer = key(std::to_string(i));
+      if (store_lookup(store, buyer) == StoreLookup::NotFound) store_remember(store, buyer);
     }
-    done = true;
   });
   clear_store(store);
   worker.join();
   // The worker went on without the store once it was closed; the file is a sound store.
   EXPECT_FALSE(store_is_open(store));
-  ASSERT_TRUE(open_store(store));
-  EXPECT_TRUE(store_remember(store, "x"));
+  ASSERT_EQ(open_store(store), StoreOpening::Opened);
+  EXPECT_EQ(store_remember(store, key("x")), StoreRemember::Kept);
 }
 
 // A process killed in the middle of its writes leaves a store that opens and holds every ID
@@ -169,9 +306,9 @@ TEST_F(Store, KilledWriterLosesNoRememberedId) {
   if (child == 0) {
     close(pipe_fds[0]);
     DedupStore store(dir.path());
-    if (!open_store(store)) _exit(1);
+    if (open_store(store) != StoreOpening::Opened) _exit(1);
     for (int i = 0;; ++i) {
-      if (!store_remember(store, "id" + std::to_string(i))) _exit(1);
+      if (store_remember(store, key("id" + std::to_string(i))) != StoreRemember::Kept) _exit(1);
       // Reported only once the call has returned.
       if (write(pipe_fds[1], &i, sizeof i) != sizeof i) _exit(1);
     }
@@ -189,8 +326,9 @@ TEST_F(Store, KilledWriterLosesNoRememberedId) {
   ASSERT_GE(last, 40);
 
   DedupStore store(dir.path());
-  ASSERT_TRUE(open_store(store));
-  for (int i = 0; i <= last; ++i) EXPECT_TRUE(store_contains(store, "id" + std::to_string(i))) << i;
+  ASSERT_EQ(open_store(store), StoreOpening::Opened);
+  for (int i = 0; i <= last; ++i)
+    EXPECT_EQ(store_lookup(store, key("id" + std::to_string(i))), StoreLookup::Found) << i;
   sqlite3* db = nullptr;
   sqlite3_open(dir.file("data.edb").c_str(), &db);
   sqlite3_stmt* check = nullptr;
@@ -203,20 +341,18 @@ TEST_F(Store, KilledWriterLosesNoRememberedId) {
 
 TEST(StoreBuildStep, MakesAnEmptyStoreAndKeepsAnExistingOne) {
   TempFolder dir;
-  MessageRecorder messages;
   const std::string command = std::string(QV_MAKE_STORE) + " " + dir.file("data.edb");
   ASSERT_EQ(std::system(command.c_str()), 0);
   {
     DedupStore store(dir.path());
-    ASSERT_TRUE(open_store(store));
-    EXPECT_FALSE(store_contains(store, "1"));
-    store_remember(store, "1");
+    ASSERT_EQ(open_store(store), StoreOpening::Opened);
+    EXPECT_EQ(store_lookup(store, key("1")), StoreLookup::NotFound);
+    store_remember(store, key("1"));
   }
   ASSERT_EQ(std::system(command.c_str()), 0);
   DedupStore store(dir.path());
-  ASSERT_TRUE(open_store(store));
-  EXPECT_TRUE(store_contains(store, "1"));
-  EXPECT_TRUE(shown(messages).empty());
+  ASSERT_EQ(open_store(store), StoreOpening::Opened);
+  EXPECT_EQ(store_lookup(store, key("1")), StoreLookup::Found);
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ class MemberAdd : public testing::Test {
   ~MemberAdd() override { std::filesystem::current_path(previous_folder_); }
 
   RunContext context() {
-    return {[this](const std::string& line) { log.push_back(line); }, cancel};
+    return {[this](const std::string& line) { log.push_back(line); }, cancel,
+            [this](const std::string& text) { told.push_back(text); }, [this] { ++confirmed; }};
   }
   std::string count_file() {
     std::ifstream file(dir.file("init.init"), std::ios::binary);
@@ -49,14 +50,16 @@ class MemberAdd : public testing::Test {
   SessionState state;
   net::CancelToken cancel;
   Lines log;
+  Lines told;
+  int confirmed = 0;  // calls of context().tagged
 
  private:
   std::filesystem::path previous_folder_;
 };
 
 TEST_F(MemberAdd, AddsAndTagsWithTheExactRequests) {
-  EXPECT_TRUE(member_add(state, context(), "123"));
-  EXPECT_TRUE(member_add(state, context(), "124"));
+  EXPECT_TRUE(member_add(state, context(), "123", "7"));
+  EXPECT_TRUE(member_add(state, context(), "124", "7"));
   EXPECT_EQ(
       crm.targets(),
       (Lines{kMemberUpdate + "123&_tb_token_=tok1&_input_charset=UTF-8&name=t1&callBack=jsonp43",
@@ -67,12 +70,13 @@ TEST_F(MemberAdd, AddsAndTagsWithTheExactRequests) {
       log, (Lines{"会员添加OK！\r\n", "标签设置OK！\r\n", "会员添加OK！\r\n", "标签设置OK！\r\n"}));
   EXPECT_EQ(count_file(), "2");
   EXPECT_EQ(state.request_failures, 0);
+  EXPECT_EQ(confirmed, 2);
+  EXPECT_TRUE(told.empty());
 }
 
 TEST_F(MemberAdd, ValuesCannotAddQueryParameters) {
   state.session_token.set("t&k=1");
-  state.selected_tag_id.set("7&x=1");
-  EXPECT_TRUE(member_add(state, context(), "1&x=2 三"));
+  EXPECT_TRUE(member_add(state, context(), "1&x=2 三", "7&x=1"));
   EXPECT_EQ(
       crm.targets(),
       (Lines{kMemberUpdate +
@@ -89,12 +93,12 @@ struct AnswerCase {
 
 class MemberAnswer : public MemberAdd, public testing::WithParamInterface<AnswerCase> {};
 
-// Only the text "code":1 counts as success, wherever it stands in the answer.
+// Only the code 1 counts as success ("code":1 and then no further digit), wherever it stands.
 TEST_P(MemberAnswer, IsJudgedByItsSuccessText) {
   crm.set_member_answer(GetParam().body);
   state.request_failures = 3;
   const bool added = GetParam().added;
-  EXPECT_EQ(member_add(state, context(), "5"), added);
+  EXPECT_EQ(member_add(state, context(), "5", "7"), added);
   EXPECT_EQ(crm.targets().size(), added ? 2u : 1u);
   EXPECT_EQ(state.request_failures, added ? 0 : 4);
   EXPECT_EQ(log.front(), added ? "会员添加OK！\r\n" : "会员添加失败！\r\n");
@@ -105,31 +109,86 @@ TEST_P(MemberAnswer, IsJudgedByItsSuccessText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MemberAnswer,
     testing::Values(AnswerCase{"code_1", "jsonp43({\"code\":1})", true},
-                    AnswerCase{"code_10", "jsonp43({\"code\":10})", true},
+                    AnswerCase{"code_10", "jsonp43({\"code\":10})", false},
+                    AnswerCase{"code_12", "jsonp43({\"code\":12,\"msg\":\"x\"})", false},
+                    AnswerCase{"code_100", "jsonp43({\"code\":100})", false},
+                    AnswerCase{"code_1_cut_off", "jsonp43({\"code\":1", false},
+                    AnswerCase{"code_1_after_code_10",
+                               "jsonp43({\"code\":10,\"inner\":{\"code\":1}})", true},
                     AnswerCase{"code_0", "jsonp43({\"code\":0})", false},
                     AnswerCase{"blank_before_digit", "jsonp43({\"code\": 1})", false},
                     AnswerCase{"empty", "", false},
                     AnswerCase{"binary", std::string("\x00\x01\xff\xfe code\":1", 13), false},
                     AnswerCase{"huge_refusal", std::string(4 << 20, 'x') + "\"code\":0", false},
-                    AnswerCase{"huge_success", std::string(4 << 20, 'x') + "\"code\":1", true}),
+                    AnswerCase{"huge_success", std::string(4 << 20, 'x') + "\"code\":1}", true}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
+struct TagPageCase {
+  const char* name;
+  std::string page;
+  bool tagged;
+};
+
+class TagPage : public MemberAdd, public testing::WithParamInterface<TagPageCase> {};
+
+// A page that says 成功 only as part of a refusal is a refusal.
+TEST_P(TagPage, IsJudgedByItsSuccessAndFailureTexts) {
+  crm.set_tag_answer(GetParam().page);
+  EXPECT_EQ(member_add(state, context(), "5", "7"), GetParam().tagged);
+  EXPECT_EQ(log.back(), GetParam().tagged ? "标签设置OK！\r\n" : "标签设置失败！\r\n");
+  EXPECT_EQ(confirmed, GetParam().tagged ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TagPage,
+    testing::Values(TagPageCase{"success", "<p>设置成功</p>", true},
+                    TagPageCase{"success_alone", "成功", true},
+                    TagPageCase{"not_successful", "<p>操作不成功</p>", false},
+                    TagPageCase{"not_yet_successful", "<p>设置未成功</p>", false},
+                    TagPageCase{"failed", "<p>设置失败</p>", false},
+                    TagPageCase{"success_then_failure", "<p>会员添加成功，分组设置失败</p>", false},
+                    TagPageCase{"neither", "<p>ok</p>", false}, TagPageCase{"empty", "", false}),
+    [](const testing::TestParamInfo<TagPageCase>& info) { return std::string(info.param.name); });
+
+// The member update's success does not end a series of refusals: the refused tag adds to it.
 TEST_F(MemberAdd, RefusedTagCountsAndKeepsTheCountFile) {
   crm.refuse_tag("9");
-  EXPECT_FALSE(member_add(state, context(), "9"));
+  state.request_failures = 3;
+  EXPECT_FALSE(member_add(state, context(), "9", "7"));
   EXPECT_EQ(log, (Lines{"会员添加OK！\r\n", "标签设置失败！\r\n"}));
-  EXPECT_EQ(state.request_failures, 1);
+  EXPECT_EQ(state.request_failures, 4);
   EXPECT_EQ(count_file(), "1");
 }
 
 TEST_F(MemberAdd, EmptyTokenIsFetchedFirst) {
   state.session_token.set("");
   net::add_cookie({"crm.taobao.com", "/", "_tb_token_", "fresh", false, false, 0});
-  EXPECT_TRUE(member_add(state, context(), "1"));
+  EXPECT_TRUE(member_add(state, context(), "1", "7"));
   net::remove_all_cookies();
   EXPECT_EQ(state.session_token.get(), "fresh");
   EXPECT_EQ(crm.targets().at(0),
             kMemberUpdate + "1&_tb_token_=fresh&_input_charset=UTF-8&name=t1&callBack=jsonp43");
+}
+
+// The worker does not wait for the token's box itself: the run shows it (and not once stopped).
+TEST_F(MemberAdd, MissingTokenIsToldAndTheRequestStillGoesOut) {
+  state.session_token.set("");
+  EXPECT_TRUE(member_add(state, context(), "1", "7"));
+  EXPECT_EQ(told, Lines{"tb_token获取失败，请核查"});
+  EXPECT_TRUE(messages.shown().empty());
+  EXPECT_EQ(crm.targets().at(0),
+            kMemberUpdate + "1&_tb_token_=&_input_charset=UTF-8&name=t1&callBack=jsonp43");
+}
+
+// Stop while the tag request is under way: nothing more is logged or written.
+TEST_F(MemberAdd, StopDuringTheTagRequestWritesNoCountFile) {
+  crm.on_arrival([this](const std::string& target) {
+    if (target.rfind("/member/resultMessage.htm", 0) == 0) cancel.cancel();
+  });
+  EXPECT_FALSE(member_add(state, context(), "1", "7"));
+  EXPECT_EQ(log, Lines{"会员添加OK！\r\n"});
+  EXPECT_FALSE(std::filesystem::exists(dir.file("init.init")));
+  EXPECT_EQ(state.request_failures, 0);
 }
 
 TEST_F(MemberAdd, NameCardIsQueriedWithTheNicknamesGbkBytes) {
@@ -150,7 +209,7 @@ TEST_F(MemberAdd, AbortedRequestIsNeitherRefusalNorSuccess) {
     crm.wait_for_requests(1);
     cancel.cancel();
   });
-  EXPECT_FALSE(member_add(state, context(), "8"));
+  EXPECT_FALSE(member_add(state, context(), "8", "7"));
   stopper.join();
   EXPECT_EQ(state.request_failures, 2);
   EXPECT_TRUE(log.empty());

@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <future>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
+#include "core/ui_thread.h"
 #include "fake_run_view.h"
 #include "run_test_support.h"
 #include "support/log_recorder.h"
@@ -19,7 +21,9 @@ namespace {
 using test::LogRecorder;
 using test::MessageRecorder;
 using test::TempFolder;
+using testing_support::damage_pages;
 using testing_support::FakeRunView;
+using testing_support::fill_store;
 using testing_support::make_empty_store;
 using testing_support::shown;
 
@@ -29,8 +33,8 @@ const std::string kAlready = "已是会员，跳过添加！";
 const std::string kLimitMessage =
     "添加失败|已连续添加失败超过10个了，可能您今天已添加满5000个了，请间隔24小时后再添加！";
 
-// The marketplace as the run sees it: refusals count towards the failure limit and a success
-// resets it, as the real requests do.
+// The marketplace as the run sees it: refusals count towards the failure limit and only a buyer
+// added and tagged resets it, as the real requests do.
 struct FakeRequests {
   explicit FakeRequests(SessionState& state) : state(state) {}
 
@@ -40,19 +44,23 @@ struct FakeRequests {
               auto found = ids_by_nick.find(nick);
               return found == ids_by_nick.end() ? std::string() : found->second;
             },
-            [this](const RunContext& context, const std::string& id) {
+            [this](const RunContext& context, const std::string& id, const std::string& tag_id) {
               record("add:" + id);
+              {
+                std::lock_guard<std::mutex> lock(mutex);
+                tags_sent.push_back(tag_id);
+              }
               if (on_add) on_add(context, id);
               if (context.cancel.cancelled()) return false;
-              if (refuse_all || refused.count(id)) {
+              if (refuse_all || refused.count(id) || untaggable.count(id)) {
                 ++state.request_failures;
                 return false;
               }
+              // As the real requests: confirmed, then judged unless stopped meanwhile.
+              context.tagged();
+              if (on_tagged) on_tagged(context, id);
+              if (context.cancel.cancelled()) return false;
               state.request_failures = 0;
-              if (untaggable.count(id)) {
-                ++state.request_failures;
-                return false;
-              }
               return true;
             }};
   }
@@ -71,9 +79,16 @@ struct FakeRequests {
   std::set<std::string> untaggable;
   bool refuse_all = false;
   std::function<void(const RunContext&, const std::string&)> on_add;
+  // Right after the marketplace confirmed the buyer's tag.
+  std::function<void(const RunContext&, const std::string&)> on_tagged;
   std::mutex mutex;
   Lines calls;
+  Lines tags_sent;
 };
+
+const std::string kShop = "测试旗舰店";
+
+StoreKey key(const std::string& buyer_id) { return {kShop, "7", buyer_id}; }
 
 std::vector<buyers::BuyerRow> rows_with_ids(int count, int first = 1) {
   std::vector<buyers::BuyerRow> rows;
@@ -88,6 +103,13 @@ class TaggingRun : public testing::Test {
     make_empty_store(dir.path());
     state.session_token.set("tok");
     state.selected_tag_id.set("7");
+    state.shop_name = kShop;
+  }
+
+  bool remembered(const std::string& buyer_id) {
+    DedupStore reader(dir.path());
+    return open_store(reader) == StoreOpening::Opened &&
+           store_lookup(reader, key(buyer_id)) == StoreLookup::Found;
   }
 
   // Starts a run over the view and waits until it has ended by itself.
@@ -132,8 +154,8 @@ TEST_F(TaggingRun, AddsEveryBuyerOnceAcrossRuns) {
 
 TEST_F(TaggingRun, NicknameOnlyRowsAreKeyedByTheirResolvedId) {
   fake.ids_by_nick = {{"张三", "100"}, {"李四", "1"}};
-  ASSERT_TRUE(open_store(store));
-  store_remember(store, "1");
+  ASSERT_EQ(open_store(store), StoreOpening::Opened);
+  store_remember(store, key("1"));
   close_store(store);
   FakeRunView view(
       {{"1", "张三", "", ""}, {"2", "李四", "", ""}, {"3", "无名", "", ""}, {"4", "", "5", ""}});
@@ -143,9 +165,8 @@ TEST_F(TaggingRun, NicknameOnlyRowsAreKeyedByTheirResolvedId) {
   EXPECT_EQ(view.counters(), std::make_pair(1, 1));
   EXPECT_EQ(view.scrolled(), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(state.request_failures, 0) << "an unknown buyer is no refused request";
-  ASSERT_TRUE(open_store(store));
-  EXPECT_TRUE(store_contains(store, "100"));
-  EXPECT_FALSE(store_contains(store, ""));
+  EXPECT_TRUE(remembered("100"));
+  EXPECT_FALSE(remembered(""));
 }
 
 TEST_F(TaggingRun, BuyerNotTaggedIsNotRememberedAndIsRetried) {
@@ -219,18 +240,18 @@ TEST_F(TaggingRun, StopAbortsTheRequestInFlightAndWritesNothingMore) {
   // At once, before the worker has unwound.
   EXPECT_FALSE(runs.running());
   EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
-  EXPECT_FALSE(store_is_open(store));
   EXPECT_EQ(gate.try_begin(WorkGate::Work::Import), WorkGate::Work::None);
   gate.end();
   state.worker_thread.join();
+  EXPECT_FALSE(store_is_open(store));
 
   EXPECT_EQ(view.results(), (Lines{"添加成功", "", "", ""}));
   EXPECT_EQ(view.counters(), std::make_pair(1, 0));
   EXPECT_EQ(fake.take_calls(), (Lines{"add:1", "add:2"}));
   EXPECT_EQ(log.lines().back(), "正在添加2会员:nick2\r\n");
   EXPECT_EQ(state.request_failures, 0) << "an aborted request is no refusal";
-  ASSERT_TRUE(open_store(store));
-  EXPECT_FALSE(store_contains(store, "2"));
+  EXPECT_TRUE(remembered("1"));
+  EXPECT_FALSE(remembered("2"));
 }
 
 TEST_F(TaggingRun, ClearingTheStoreDuringARunLetsTheRunGoOnWithoutIt) {
@@ -240,9 +261,8 @@ TEST_F(TaggingRun, ClearingTheStoreDuringARunLetsTheRunGoOnWithoutIt) {
   FakeRunView view(rows_with_ids(3));
   run_to_end(view);
   EXPECT_EQ(view.results(), Lines(3, "添加成功"));
-  ASSERT_TRUE(open_store(store));
-  EXPECT_FALSE(store_contains(store, "1"));
-  EXPECT_FALSE(store_contains(store, "3"));
+  EXPECT_FALSE(remembered("1"));
+  EXPECT_FALSE(remembered("3"));
 }
 
 TEST_F(TaggingRun, MissingStoreIsReportedOnceAndTheRunGoesOn) {
@@ -336,6 +356,210 @@ TEST_F(TaggingRun, ShutdownDoesNotWaitForTheUiThread) {
   while (runs.running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_EQ(second.results(), Lines(3, "添加成功"));
 }
+
+// A buyer done under one tag or in one shop is sent again for another; the tag is the one chosen
+// when the buyer's row comes up.
+TEST_F(TaggingRun, AnotherTagOrShopSendsTheBuyerAgain) {
+  FakeRunView first(rows_with_ids(2));
+  run_to_end(first);
+  fake.take_calls();
+
+  state.selected_tag_id.set("8");
+  FakeRunView second(rows_with_ids(2));
+  run_to_end(second);
+  EXPECT_EQ(second.results(), Lines(2, "添加成功"));
+  EXPECT_EQ(fake.take_calls(), (Lines{"add:1", "add:2"}));
+
+  state.shop_name = "另一家店";
+  FakeRunView third(rows_with_ids(2));
+  run_to_end(third);
+  EXPECT_EQ(third.results(), Lines(2, "添加成功"));
+  fake.take_calls();
+
+  state.shop_name = kShop;
+  FakeRunView again(rows_with_ids(2));
+  run_to_end(again);
+  EXPECT_EQ(again.results(), Lines(2, kAlready));
+  EXPECT_TRUE(fake.take_calls().empty());
+  EXPECT_EQ(fake.tags_sent, (Lines{"7", "7", "8", "8", "8", "8"}));
+}
+
+enum class RightAfter { Stop, Close };
+
+struct ConfirmedCase {
+  const char* name;
+  RightAfter what;
+};
+
+class ConfirmedTag : public TaggingRun, public testing::WithParamInterface<ConfirmedCase> {};
+
+// The marketplace confirmed buyer 2's tag; Stop or closing the window comes before the run has
+// shown it. The buyer is remembered all the same, and the stopped run shows nothing more.
+TEST_P(ConfirmedTag, IsRememberedWhateverComesRightAfter) {
+  std::promise<void> confirmed;
+  fake.on_tagged = [&](const RunContext& context, const std::string& id) {
+    if (id != "2") return;
+    confirmed.set_value();
+    while (!context.cancel.cancelled()) std::this_thread::yield();
+  };
+  FakeRunView view(rows_with_ids(3));
+  RunController runs(state, store, gate, view, fake.requests());
+  runs.press();
+  confirmed.get_future().wait();
+  if (GetParam().what == RightAfter::Stop) {
+    runs.press();
+    EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"})) << "at once";
+    state.worker_thread.join();
+  } else {
+    runs.shutdown();
+  }
+  EXPECT_EQ(view.results(), (Lines{"添加成功", "", ""}));
+  EXPECT_EQ(view.counters(), std::make_pair(1, 0));
+  EXPECT_EQ(log.lines().back(), "正在添加2会员:nick2\r\n");
+  EXPECT_TRUE(shown(messages).empty());
+  EXPECT_FALSE(store_is_open(store));
+  EXPECT_TRUE(remembered("2"));
+  EXPECT_FALSE(remembered("3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfirmedTag,
+                         testing::Values(ConfirmedCase{"stop", RightAfter::Stop},
+                                         ConfirmedCase{"close", RightAfter::Close}),
+                         [](const testing::TestParamInfo<ConfirmedCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Stopped before it got to its store: the run shows no box afterwards.
+TEST_F(TaggingRun, StoppedRunShowsNoMessageBox) {
+  std::filesystem::remove(dir.file("data.edb"));
+  FakeRunView view(rows_with_ids(2));
+  RunController runs(state, store, gate, view, fake.requests());
+  runs.press();
+  runs.press();
+  state.worker_thread.join();
+  EXPECT_TRUE(shown(messages).empty());
+  EXPECT_TRUE(fake.take_calls().empty());
+}
+
+// The window closes while the worker's box is up (the box shown on the UI thread, as the real one
+// is): closing does not wait for the box, and the box does not wait for the closing.
+TEST_F(TaggingRun, ClosingDuringAWorkersMessageDoesNotHang) {
+  int argc = 1;
+  char name[] = "run_tests";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  std::filesystem::remove(dir.file("data.edb"));
+  FakeRunView view(rows_with_ids(3));
+  RunController runs(state, store, gate, view, fake.requests());
+  Lines boxes;
+  bool closed = false;
+  MessageBoxHandler previous = set_message_box_handler([&](const MessageRequest& request) {
+    run_on_ui_thread([&] {
+      boxes.push_back(request.title + "|" + request.text);
+      runs.shutdown();
+      closed = true;
+    });
+    return MessageAnswer::Ok;
+  });
+  runs.press();
+  while (!closed) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  set_message_box_handler(previous);
+  EXPECT_EQ(boxes, Lines{"数据库缺失|导入去重复数据库缺失！将影响导入去重复功能！"});
+  EXPECT_FALSE(runs.running());
+  EXPECT_TRUE(fake.take_calls().empty());
+}
+
+// The limit's box comes once the run has ended: the button is back and the store closed first.
+TEST_F(TaggingRun, FailureLimitEndsTheRunBeforeItsBox) {
+  fake.refuse_all = true;
+  FakeRunView view(rows_with_ids(10));
+  std::vector<std::string> captions_at_box;
+  bool store_open_at_box = true;
+  MessageBoxHandler previous = set_message_box_handler([&](const MessageRequest&) {
+    captions_at_box = view.captions();
+    store_open_at_box = store_is_open(store);
+    return MessageAnswer::Ok;
+  });
+  run_to_end(view);
+  set_message_box_handler(previous);
+  EXPECT_EQ(captions_at_box, (Lines{"停止", "开始添加"}));
+  EXPECT_FALSE(store_open_at_box);
+  EXPECT_EQ(gate.try_begin(WorkGate::Work::Import), WorkGate::Work::None);
+  gate.end();
+}
+
+struct StoreFaultCase {
+  const char* name;
+  void (*before_run)(const std::string& folder);
+  // Runs before buyer 2's request when set; then buyer 1's confirmation, store in use.
+  bool before_second_buyer;
+  Lines results;
+  std::string message;
+};
+
+class StoreFault : public TaggingRun, public testing::WithParamInterface<StoreFaultCase> {};
+
+// The store never fails silently: a store that cannot be used is reported when the run starts
+// (and the run goes on without it), one that fails during the run stops it with a message; each
+// row keeps its true result.
+TEST_P(StoreFault, IsReportedAndEveryRowKeepsItsTrueResult) {
+  const StoreFaultCase& c = GetParam();
+  c.before_run(dir.path());
+  std::optional<testing_support::FullDisk> full_disk;
+  if (c.before_second_buyer) {
+    fake.on_add = [&](const RunContext&, const std::string& id) {
+      if (id == "2") full_disk.emplace(dir.path());
+    };
+  } else {
+    fake.on_tagged = [&](const RunContext&, const std::string& id) {
+      if (id == "1") damage_pages(dir.path());
+    };
+  }
+  FakeRunView view(rows_with_ids(3));
+  run_to_end(view);
+  full_disk.reset();
+  EXPECT_EQ(view.results(), c.results);
+  EXPECT_EQ(shown(messages), Lines{c.message});
+  EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
+  EXPECT_FALSE(store_is_open(store));
+}
+
+void remove_store(const std::string& folder) { std::filesystem::remove(folder + "/data.edb"); }
+
+void foreign_store(const std::string& folder) {
+  remove_store(folder);
+  sqlite3* db = nullptr;
+  sqlite3_open((folder + "/data.edb").c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE t(x)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+void damaged_store(const std::string& folder) {
+  fill_store(folder, 5000, "其他店");
+  damage_pages(folder);
+}
+
+const Lines kAllAdded(3, "添加成功");
+const char kMissing[] = "数据库缺失|导入去重复数据库缺失！将影响导入去重复功能！";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoreFault,
+    testing::Values(
+        StoreFaultCase{"missing", remove_store, false, kAllAdded, kMissing},
+        StoreFaultCase{"foreign_sqlite_file", foreign_store, false, kAllAdded, kMissing},
+        StoreFaultCase{"damaged_file", damaged_store, false, kAllAdded,
+                       "数据库错误|导入去重复数据库已损坏！将影响导入去重复功能！"},
+        StoreFaultCase{"damaged_during_the_run",
+                       [](const std::string& f) { fill_store(f, 5000, "其他店"); }, false,
+                       Lines{"添加成功", "", ""},
+                       "数据库错误|导入去重复数据库读取失败，已停止添加！数据库文件可能已损坏。"},
+        StoreFaultCase{
+            "disk_full_during_the_run", [](const std::string&) {}, true,
+            Lines{"添加成功", "添加成功", ""},
+            "数据库错误|导入去重复数据库写入失败，已停止添加！请检查磁盘空间和文件权限。"}),
+    [](const testing::TestParamInfo<StoreFaultCase>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace qv::run

@@ -1,5 +1,8 @@
 // Whole runs against the local fake marketplace: controller, store and the real requests.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -137,6 +140,21 @@ TEST_F(MarketplaceRun, DailyCapStopsTheRunAfterTenRefusals) {
   EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
 }
 
+// Every member update succeeds and every tag request is refused: ten buyers in a row end
+// "添加失败", and the run stops there.
+TEST_F(MarketplaceRun, TenRefusedTagRequestsInARowStopTheRun) {
+  crm.set_tag_answer("<p>设置失败</p>");
+  FakeRunView view(rows_with_ids(12));
+  run_to_end(view);
+  Lines expected(10, "添加失败");
+  expected.resize(12);
+  EXPECT_EQ(view.results(), expected);
+  EXPECT_EQ(shown(messages),
+            Lines{"添加失败|已连续添加失败超过10个了，可能您今天已添加满5000个了，请间隔24小时后再"
+                  "添加！"});
+  EXPECT_EQ(crm.targets().size(), 2u * 10);
+}
+
 TEST_F(MarketplaceRun, StopDuringASlowRequestSendsNothingMore) {
   crm.hang_member("2");
   FakeRunView view(rows_with_ids(3));
@@ -144,8 +162,8 @@ TEST_F(MarketplaceRun, StopDuringASlowRequestSendsNothingMore) {
   runs.press();
   crm.wait_for_requests(3);
   runs.press();
-  EXPECT_FALSE(store_is_open(store));
   state.worker_thread.join();
+  EXPECT_FALSE(store_is_open(store));
   EXPECT_EQ(view.results(), (Lines{"添加成功", "", ""}));
   EXPECT_EQ(crm.targets().size(), 3u);
   EXPECT_EQ(log.lines().back(), "正在添加2会员:nick2\r\n");
@@ -174,6 +192,43 @@ TEST_F(MarketplaceRun, OddIdsReachTheMarketplaceIntact) {
   EXPECT_EQ(crm.targets().at(4), member_update("%E4%B8%89", 3));
   EXPECT_EQ(crm.targets().at(7), member_update("7%26groupingId%3D1", 4));
   EXPECT_EQ(crm.targets().at(8), tag_assign("7%26groupingId%3D1"));
+}
+
+// The program killed the moment the marketplace's tag confirmation has been read (the run's
+// "标签设置OK！" line is written after the buyer is kept): the buyer is remembered.
+TEST_F(MarketplaceRun, KillRightAfterAConfirmedTagKeepsTheBuyer) {
+  int lines[2];
+  ASSERT_EQ(pipe(lines), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(lines[0]);
+    set_run_log_sink([&](const std::string& line) {
+      if (write(lines[1], line.data(), line.size()) < 0) _exit(1);
+    });
+    FakeRunView view(rows_with_ids(3));
+    RunController runs(state, store, gate, view, marketplace_requests(state));
+    runs.press();
+    state.worker_thread.join();
+    _exit(0);
+  }
+  close(lines[1]);
+  std::string read_so_far;
+  char buffer[256];
+  ssize_t got = 0;
+  while (read_so_far.find("标签设置OK！") == std::string::npos &&
+         (got = read(lines[0], buffer, sizeof buffer)) > 0) {
+    read_so_far.append(buffer, static_cast<std::size_t>(got));
+  }
+  kill(child, SIGKILL);
+  close(lines[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_NE(read_so_far.find("标签设置OK！"), std::string::npos);
+
+  DedupStore reader(dir.path());
+  ASSERT_EQ(open_store(reader), StoreOpening::Opened);
+  EXPECT_EQ(store_lookup(reader, {"", "7", "1"}), StoreLookup::Found);
 }
 
 }  // namespace

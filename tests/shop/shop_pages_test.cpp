@@ -80,10 +80,16 @@ TEST(ShopPages, LargePagesAreReadWhole) {
   EXPECT_EQ(shop_name_in(page_text(page + "<span class=\"username\">big shop</span>")), "big shop");
 }
 
-TEST(ShopPages, TokenRunsToTheNextDoubleQuote) {
-  EXPECT_EQ(token_in("<a href=\"/x?_tb_token_=e3f1a&x=1\">"), "e3f1a&x=1");
-  EXPECT_EQ(token_in("<a href=\"/x?_tb_token_=abc\">"), "abc");
-  EXPECT_EQ(token_in("no token"), "");
+TEST(ShopPages, TokenEndsAtTheNextDoubleQuoteOrAmpersand) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<a href=\"/x?_tb_token_=abc\">", "abc"},
+      {"<a href=\"/x?_tb_token_=abc&amp;page=2\">", "abc"},
+      {"<a href=\"/x?_tb_token_=e3f1a&x=1\">", "e3f1a"},
+      {"<a href=\"/x?_tb_token_=&amp;page=2\">", ""},
+      {"_tb_token_=first\" _tb_token_=second\"", "first"},
+      {"no token", ""},
+  };
+  for (const auto& [page, token] : cases) EXPECT_EQ(token_in(page), token) << page;
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QThread>
+#include <QThreadPool>
+#include <memory>
 
 #include "core/session_state.h"
 #include "fake_shop_view.h"
@@ -119,6 +123,7 @@ TEST_F(ShopCheck, ChoosingATagRecordsItsIdAndTakesAFreshToken) {
   view.edit_text = "typed over";
   QSignalSpy selected(&session, &ShopSession::tag_selected);
   session.select_tag();
+  EXPECT_EQ(state.selected_tag_id.get(), "102") << "at once, before the page is back";
   ASSERT_TRUE(selected.wait(kWaitMs));
   EXPECT_EQ(state.selected_tag_id.get(), "102");
   EXPECT_NE(state.session_token.get(), first_token);
@@ -168,4 +173,22 @@ TEST_F(ShopCheck, RefreshWithoutTagsKeepsTheEarlierListAndStillTakesTheToken) {
 }
 
 }  // namespace
+// The window closes while the tag page hangs: the fetch ends with the session, so the closing
+// program does not wait for it to time out.
+TEST_F(ShopCheck, FetchInFlightEndsWithTheSession) {
+  ScriptedResponse hang;
+  hang.behaviour = test::Behaviour::Hang;
+  fake.on(kTagPage, hang);
+  auto closing = std::make_unique<ShopSession>(state, view, nullptr);
+  closing->refresh_tags();
+  for (int waited = 0; fake.requests().empty() && waited < 5000; waited += 10) {
+    QThread::msleep(10);
+  }
+  ASSERT_FALSE(fake.requests().empty());
+  closing.reset();
+  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(3000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(messages.shown().empty()) << "a gone session shows nothing";
+}
+
 }  // namespace qv::shop

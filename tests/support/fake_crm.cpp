@@ -59,6 +59,7 @@ ScriptedResponse FakeCrm::member_update(const RecordedRequest& request) {
 ScriptedResponse FakeCrm::tag_assignment(const RecordedRequest& request) {
   arrive(request);
   std::lock_guard<std::mutex> lock(mutex_);
+  if (tag_answer_set_) return html(tag_answer_);
   return html(refused_tags_.count(request.query("buyerId")) ? "<html><body>设置失败</body></html>"
                                                             : "<html><body>设置成功</body></html>");
 }
@@ -92,6 +93,12 @@ void FakeCrm::refuse_tag(const std::string& buyer_id) {
 void FakeCrm::set_daily_cap(int members) {
   std::lock_guard<std::mutex> lock(mutex_);
   daily_cap_ = members;
+}
+
+void FakeCrm::set_tag_answer(std::string bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  tag_answer_ = std::move(bytes);
+  tag_answer_set_ = true;
 }
 
 void FakeCrm::set_member_answer(std::string bytes) {

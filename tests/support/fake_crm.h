@@ -31,6 +31,8 @@ class FakeCrm {
   void set_daily_cap(int members);
   // Every member update answers with exactly these bytes.
   void set_member_answer(std::string bytes);
+  // Every tag assignment answers with exactly these bytes (a UTF-8 page).
+  void set_tag_answer(std::string bytes);
   // The member update of this buyer never answers.
   void hang_member(const std::string& buyer_id);
   // Called with each request's target as it arrives, before it is answered.
@@ -58,6 +60,8 @@ class FakeCrm {
   int members_added_ = 0;
   std::string member_answer_;
   bool member_answer_set_ = false;
+  std::string tag_answer_;
+  bool tag_answer_set_ = false;
   std::function<void(const std::string&)> arrival_hook_;
   std::vector<std::string> targets_;
   FakeMarketplace server_;  // last: its workers stop before the state they use goes

@@ -78,6 +78,7 @@ void FakeShop::reset() {
   accepted_today_ = 0;
   member_updates_ = 0;
   expire_after_ = -1;
+  tag_page_delay_ = std::chrono::milliseconds(0);
 }
 
 void FakeShop::add_buyer(const std::string& nick, const std::string& buyer_id) {
@@ -99,6 +100,11 @@ void FakeShop::start_new_day() {
 void FakeShop::set_fault(const std::string& buyer_id, Fault fault) {
   std::lock_guard<std::mutex> lock(mutex_);
   faults_[buyer_id] = fault;
+}
+
+void FakeShop::delay_tag_page(std::chrono::milliseconds delay) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  tag_page_delay_ = delay;
 }
 
 void FakeShop::expire_session_after(int accepted) {
@@ -124,11 +130,14 @@ bool FakeShop::logged_in(const RecordedRequest& request) const {
 ScriptedResponse FakeShop::tag_page(const RecordedRequest& request) const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!logged_in(request)) return html("<html><body>请登录</body></html>");
-  return html(std::string("<html><body><span class=\"username\">") + kShopName +
-              "</span><script>var g = {&quot;list&quot;:[{&quot;id&quot;:201,&quot;name&quot;:"
-              "&quot;新客户&quot;},{&quot;id&quot;:202,&quot;name&quot;:&quot;老客户&quot;}]};"
-              "</script><a href=\"/label/add.htm?_tb_token_=" +
-              kToken + "\">add</a></body></html>");
+  ScriptedResponse response =
+      html(std::string("<html><body><span class=\"username\">") + kShopName +
+           "</span><script>var g = {&quot;list&quot;:[{&quot;id&quot;:201,&quot;name&quot;:"
+           "&quot;新客户&quot;},{&quot;id&quot;:202,&quot;name&quot;:&quot;老客户&quot;}]};"
+           "</script><a href=\"/label/add.htm?_tb_token_=" +
+           kToken + "&amp;from=list\">add</a></body></html>");
+  response.delay = tag_page_delay_;
+  return response;
 }
 
 ScriptedResponse FakeShop::member_update(const RecordedRequest& request) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -38,6 +39,8 @@ class FakeShop {
   void start_new_day();
   // The member update for this buyer meets the fault.
   void set_fault(const std::string& buyer_id, Fault fault);
+  // The CRM tag page answers this much later (a slow marketplace).
+  void delay_tag_page(std::chrono::milliseconds delay);
   // The login expires right after this many accepted member updates (before their tagging).
   void expire_session_after(int accepted);
 
@@ -65,6 +68,7 @@ class FakeShop {
   int accepted_today_ = 0;
   int member_updates_ = 0;
   int expire_after_ = -1;
+  std::chrono::milliseconds tag_page_delay_{0};
 };
 
 }  // namespace qv::test
