@@ -6,6 +6,7 @@
 #include "text/split_text.h"
 #include "text/text_util.h"
 #include "text/utf16.h"
+#include "text/utf8.h"
 #include "text/utf8_or_gbk.h"
 
 namespace qv::buyers {
@@ -31,7 +32,7 @@ std::string decode_buyer_file(std::string_view bytes) {
     return net::utf16_to_utf8(utf16_up_to_first_nul(bytes.substr(2)), big_endian);
   }
   if (starts_with(bytes, "\xEF\xBB\xBF"))
-    return net::valid_utf8(net::up_to_first_nul(bytes.substr(3)));
+    return net::utf8::with_bad_bytes_replaced(net::up_to_first_nul(bytes.substr(3)));
   const std::string_view text = net::up_to_first_nul(bytes);
   return net::is_evidently_utf8(text) ? std::string(text) : net::gbk_to_utf8(text);
 }

@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include "text/text_util.h"
-#include "text/utf8.h"
 
 namespace qv::net {
 namespace {
@@ -63,13 +62,6 @@ std::string gbk_to_utf8(std::string_view gbk) {
   std::string out;
   convert(gbk, "GB18030", "UTF-8", OnError::Substitute, "\uFFFD", out);
   return std::string(up_to_first_nul(out));
-}
-
-std::string valid_utf8(std::string_view bytes) {
-  if (utf8::is_valid(bytes)) return std::string(bytes);
-  std::string out;
-  convert(bytes, "UTF-8", "UTF-8", OnError::Substitute, "\uFFFD", out);
-  return out;
 }
 
 std::string utf8_to_gbk(std::string_view utf8) {

@@ -11,8 +11,6 @@ namespace qv::net {
 // GBK bytes to UTF-8 text, up to the first NUL; bytes that are not GBK become U+FFFD.
 std::string gbk_to_utf8(std::string_view gbk);
 
-// UTF-8 bytes as valid UTF-8: each byte that is not part of a well-formed character becomes U+FFFD.
-std::string valid_utf8(std::string_view bytes);
 
 // UTF-8 bytes to GBK bytes, cut at the first NUL; empty when the input is not valid UTF-8 or is
 // cut off in the middle of a character.

@@ -35,4 +35,7 @@ void append(std::string& out, char32_t code_point);
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or cut-off sequences).
 bool is_valid(std::string_view bytes);
 
+// The bytes with every byte that starts no well-formed sequence replaced by U+FFFD.
+std::string with_bad_bytes_replaced(std::string_view bytes);
+
 }  // namespace qv::net::utf8

@@ -77,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xEF\xBB\xBF"
                    "a\xFF 1\r\n张三",
                    {{"a\uFFFD", "1"}, {"张三", ""}}},
+        ImportCase{"utf8_with_bom_cut_off_and_out_of_range_sequences",
+                   "\xEF\xBB\xBF\xE5\r\n\xF5\x9F\x98\x80x 6",
+                   {{"\uFFFD", ""}, {"\uFFFD\uFFFD\uFFFD\uFFFDx", "6"}}},
         ImportCase{"utf8_with_bom", "\xEF\xBB\xBF张三 7\r\n", {{"张三", "7"}}},
         ImportCase{"utf16le_with_bom",
                    kUtf16LeBom + utf16(u"张三 7\r\n李四", false),
