@@ -19,6 +19,8 @@
 #include "core/session_state.h"
 #include "core/ui_thread.h"
 #include "core/version.h"
+#include "shop/kept_login.h"
+#include "shop/keyring.h"
 #include "shop/shop_login.h"
 #include "shop/shop_session.h"
 #include "skin/apply_skin.h"
@@ -29,11 +31,12 @@
 
 namespace qv {
 
-MainWindow::MainWindow(SessionState& state, QWidget* parent)
+MainWindow::MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyring, QWidget* parent)
     : QWidget(parent),
       state_(state),
       file_dialog_(new CommonFileDialog(this)),
       buyer_list_(new buyers::BuyerListModel(this)),
+      keyring_(std::move(keyring)),
       store_(QCoreApplication::applicationDirPath().toStdString()) {
   skin::apply_skin(state_, 30, 50);
   setFixedSize(753, 560);
@@ -53,7 +56,8 @@ MainWindow::MainWindow(SessionState& state, QWidget* parent)
 
   shop::ShopView& shop_view = *this;
   shop_session_ = new shop::ShopSession(state_, shop_view, this);
-  shop_login_ = new shop::ShopLogin(*shop_session_, this);
+  kept_login_ = new shop::KeptLogin(*shop_session_, *keyring_, this);
+  shop_login_ = new shop::ShopLogin(*shop_session_, *kept_login_, this);
 
   connect_links();
   connect_buyer_list();
@@ -63,6 +67,7 @@ MainWindow::MainWindow(SessionState& state, QWidget* parent)
     QString line = display_text(text);
     run_on_ui_thread([this, &line] { append_to_run_log(line); });
   });
+  kept_login_->restore();
 }
 
 MainWindow::~MainWindow() { set_run_log_sink(nullptr); }
@@ -130,6 +135,12 @@ void MainWindow::show_shop_name(const std::string& name) {
 
 void MainWindow::enable_start() { controls_.start_button->setEnabled(true); }
 
+void MainWindow::show_signed_out() {
+  controls_.shop_name_label->setText(QStringLiteral("当前未登录店铺"));
+  // A run under way keeps its button, which stops it.
+  if (!runs_->running()) controls_.start_button->setEnabled(false);
+}
+
 void MainWindow::show_tags(const std::vector<std::string>& names) {
   QComboBox& tags = *controls_.tag_list;
   tags.clear();
@@ -184,6 +195,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   shop_login_->close_login_window();
   // A run under way stops as with Stop before the program ends.
   runs_->shutdown();
+  // A login just kept or a sign-out just made reaches the keyring before the program ends.
+  keyring_->finish(std::chrono::seconds(3));
   event->accept();
 }
 

@@ -18,6 +18,8 @@ struct SessionState;
 class CommonFileDialog;
 
 namespace shop {
+class KeptLogin;
+class Keyring;
 class ShopLogin;
 class ShopSession;
 }  // namespace shop
@@ -37,7 +39,8 @@ class MainWindow : public QWidget,
   Q_OBJECT
 
  public:
-  explicit MainWindow(SessionState& state, QWidget* parent = nullptr);
+  MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyring,
+             QWidget* parent = nullptr);
   ~MainWindow() override;
 
   CommonFileDialog& file_dialog() { return *file_dialog_; }
@@ -63,6 +66,7 @@ class MainWindow : public QWidget,
 
   void show_shop_name(const std::string& name) override;
   void enable_start() override;
+  void show_signed_out() override;
   void show_tags(const std::vector<std::string>& names) override;
   int selected_tag_index() override;
   void restore_selected_tag_text() override;
@@ -82,7 +86,9 @@ class MainWindow : public QWidget,
   CommonFileDialog* file_dialog_;
   buyers::BuyerListModel* buyer_list_;
   buyers::BuyerListActions* buyer_actions_;
+  std::unique_ptr<shop::Keyring> keyring_;
   shop::ShopSession* shop_session_;
+  shop::KeptLogin* kept_login_;
   shop::ShopLogin* shop_login_;
   run::DedupStore store_;
   std::unique_ptr<run::RunController> runs_;

@@ -2,6 +2,7 @@
 
 #include "app/application_font.h"
 #include "app/update_check.h"
+#include "shop/qt_keyring.h"
 #include "skin/apply_skin.h"
 #include "skin/skin_palette.h"
 #include "widgets/links.h"
@@ -14,7 +15,7 @@ std::unique_ptr<MainWindow> start_up(SessionState& state) {
   // The update check's own messages are drawn with the skin too.
   skin::apply_skin(state, 30, 50);
   if (check_for_update(state, update_check_fetch(), open_link) == StartUp::Quit) return nullptr;
-  return std::make_unique<MainWindow>(state);
+  return std::make_unique<MainWindow>(state, std::make_unique<shop::QtKeyring>());
 }
 
 }  // namespace qv

@@ -9,6 +9,7 @@ inline constexpr char kMainWeb[] = "www.taobao.com";         // in redirectURL
 inline constexpr char kCrm[] = "crm.taobao.com";             // http
 inline constexpr char kNameCard[] = "tradecard.taobao.com";  // http
 inline constexpr char kTokenCookieDomain[] = "crm.taobao.com";
+inline constexpr char kMarketplaceDomain[] = "taobao.com";   // every marketplace host is under it
 inline constexpr char kLoginAccountName[] = "quorvane";      // after loginId=cntaobao
 inline constexpr char kMaker[] = "update.quorvane.example";  // http
 

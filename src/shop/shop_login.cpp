@@ -1,13 +1,16 @@
 #include "shop/shop_login.h"
 
+#include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
 #include "shop/browser_cookie_mirror.h"
+#include "shop/kept_login.h"
 #include "shop/shop_session.h"
 
 namespace qv::shop {
 
-ShopLogin::ShopLogin(ShopSession& session, QObject* parent) : QObject(parent), session_(session) {
+ShopLogin::ShopLogin(ShopSession& session, KeptLogin& kept_login, QObject* parent)
+    : QObject(parent), session_(session), kept_login_(kept_login) {
   connect(&session_, &ShopSession::shop_recognised, this, [this] {
     if (window_) window_->stop_polling();
   });
@@ -31,10 +34,17 @@ void ShopLogin::open_shop_login() {
     window_ = new ShopLoginWindow(*profile_);
     window_->setAttribute(Qt::WA_DeleteOnClose);
     connect(window_, &ShopLoginWindow::check_requested, &session_, &ShopSession::check_shop);
+    connect(window_, &ShopLoginWindow::sign_out_requested, this, &ShopLogin::sign_out);
     window_->show();
   } else if (window_->isHidden()) {
     window_->show();
   }
+}
+
+void ShopLogin::sign_out() {
+  profile_->cookieStore()->deleteAllCookies();
+  kept_login_.sign_out();
+  window_->start_over();
 }
 
 void ShopLogin::close_login_window() {

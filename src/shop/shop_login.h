@@ -10,15 +10,17 @@ class QWebEngineProfile;
 namespace qv::shop {
 
 class BrowserCookieMirror;
+class KeptLogin;
 class ShopSession;
 
 // The login window of a shop session: it asks the session for shop checks while the seller logs
-// in, stops asking once the shop is recognised and hides when the tags are loaded.
+// in, stops asking once the shop is recognised and hides when the tags are loaded. Signing out
+// there empties the browser's cookies and forgets the kept login.
 class ShopLogin : public QObject {
   Q_OBJECT
 
  public:
-  ShopLogin(ShopSession& session, QObject* parent);
+  ShopLogin(ShopSession& session, KeptLogin& kept_login, QObject* parent);
   ~ShopLogin() override;
 
   // Creates and shows the login window, or shows it again when hidden.
@@ -27,7 +29,10 @@ class ShopLogin : public QObject {
   ShopLoginWindow* login_window() const { return window_; }
 
  private:
+  void sign_out();
+
   ShopSession& session_;
+  KeptLogin& kept_login_;
   QWebEngineProfile* profile_ = nullptr;
   BrowserCookieMirror* cookie_mirror_ = nullptr;
   QPointer<ShopLoginWindow> window_;

@@ -10,7 +10,8 @@
 
 namespace qv::shop {
 
-ShopLoginWindow::ShopLoginWindow(QWebEngineProfile& profile) : timer_(new QTimer(this)) {
+ShopLoginWindow::ShopLoginWindow(QWebEngineProfile& profile)
+    : browser_(new QWebEngineView(this)), timer_(new QTimer(this)) {
   setWindowTitle(QStringLiteral("请先登录淘宝帐号"));
   setFixedSize(445, 372);
 
@@ -24,16 +25,25 @@ ShopLoginWindow::ShopLoginWindow(QWebEngineProfile& profile) : timer_(new QTimer
   check->setGeometry(352, 5, 77, 24);
   connect(check, &QPushButton::clicked, this, &ShopLoginWindow::check_requested);
 
-  auto* browser = new QWebEngineView(this);
-  browser->setObjectName(QStringLiteral("超文本浏览框1"));
-  browser->setGeometry(8, 32, 424, 304);
+  browser_->setObjectName(QStringLiteral("超文本浏览框1"));
+  browser_->setGeometry(8, 32, 424, 304);
   // The page is a child of the view, so it goes before the profile that outlives the window.
-  browser->setPage(new QWebEnginePage(&profile, browser));
-  browser->load(QUrl(QString::fromStdString(login_page_url())));
+  browser_->setPage(new QWebEnginePage(&profile, browser_));
+
+  // Below the browser, where the window has room left.
+  auto* sign_out = new QPushButton(QStringLiteral("退出登录"), this);
+  sign_out->setObjectName(QStringLiteral("按钮_退出登录"));
+  sign_out->setGeometry(352, 341, 77, 24);
+  connect(sign_out, &QPushButton::clicked, this, &ShopLoginWindow::sign_out_requested);
 
   timer_->setObjectName(QStringLiteral("时钟1"));
   timer_->setInterval(3000);
   connect(timer_, &QTimer::timeout, this, &ShopLoginWindow::check_requested);
+  start_over();
+}
+
+void ShopLoginWindow::start_over() {
+  browser_->load(QUrl(QString::fromStdString(login_page_url())));
   timer_->start();
 }
 

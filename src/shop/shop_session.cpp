@@ -18,25 +18,45 @@ ShopSession::ShopSession(SessionState& state, ShopView& view, QObject* parent)
 
 ShopSession::~ShopSession() { cancel_->cancel(); }
 
-void ShopSession::check_shop() {
+void ShopSession::check_shop() { start_check(false); }
+
+void ShopSession::check_kept_shop() { start_check(true); }
+
+void ShopSession::forget_shop() {
+  state_.shop_name.clear();
+  state_.session_token.set({});
+  view_.show_signed_out();
+}
+
+void ShopSession::start_check(bool kept) {
   if (checking_) return;
   checking_ = true;
   run_in_background<std::string>(
       this, [cancel = cancel_] { return net::fetch_page_cancellable(crm_tag_page_url(), *cancel); },
-      [this](std::string body) { finish_check(body); });
+      [this, kept](std::string body) { finish_check(body, kept); });
 }
 
-void ShopSession::finish_check(const std::string& body) {
+void ShopSession::finish_check(const std::string& body, bool kept) {
   std::string name = shop_name_in(page_text(body));
+  bool recognised = is_recognised_shop_name(name);
+  if (kept && !recognised) {
+    checking_ = false;
+    emit kept_shop_refused();
+    return;
+  }
   state_.shop_name = name;
   view_.show_shop_name(name);
-  if (!is_recognised_shop_name(name)) {
+  if (!recognised) {
     checking_ = false;
     emit check_finished(false);
     return;
   }
   emit shop_recognised();
-  message_box("登录成功店铺：" + name, "成功");
+  if (kept) {
+    append_run_log("已恢复上次登录的店铺：" + name + "\r\n");
+  } else {
+    message_box("登录成功店铺：" + name, "成功");
+  }
   view_.enable_start();
   refresh_then_select([this] {
     checking_ = false;

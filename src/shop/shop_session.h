@@ -27,6 +27,11 @@ class ShopSession : public QObject {
   ~ShopSession() override;
 
   void check_shop();
+  // The check of a login kept from the last start: the same check, but a recognised shop is
+  // reported in the run log instead of a message, and no shop found leaves the window unchanged.
+  void check_kept_shop();
+  // The seller signed out: the shop shown and the token go.
+  void forget_shop();
   // The tag refresh: loads the shop's tags, then selects one.
   void refresh_tags();
   // Records the chosen tag and fetches a fresh token.
@@ -37,10 +42,13 @@ class ShopSession : public QObject {
   void shop_recognised();
   // The check is over: at once when no shop was found, else after the tag refresh.
   void check_finished(bool recognised);
+  // The kept login's check found no shop.
+  void kept_shop_refused();
   void tag_selected();
 
  private:
-  void finish_check(const std::string& body);
+  void start_check(bool kept);
+  void finish_check(const std::string& body, bool kept);
   void refresh_then_select(std::function<void()> then);
   void select_then(std::function<void()> then);
   void show_tags(const std::string& body);

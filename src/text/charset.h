@@ -11,7 +11,6 @@ namespace qv::net {
 // GBK bytes to UTF-8 text, up to the first NUL; bytes that are not GBK become U+FFFD.
 std::string gbk_to_utf8(std::string_view gbk);
 
-
 // UTF-8 bytes to GBK bytes, cut at the first NUL; empty when the input is not valid UTF-8 or is
 // cut off in the middle of a character.
 std::string utf8_to_gbk(std::string_view utf8);

@@ -16,6 +16,7 @@
 #include "core/session_state.h"
 #include "skin/skin_host.h"
 #include "skin/skin_palette.h"
+#include "support/memory_keyring.h"
 
 namespace qv {
 namespace {
@@ -65,7 +66,7 @@ class MainWindowLook : public testing::TestWithParam<bool> {
   void SetUp() override {
     use_application_font();
     if (skinned()) skin::install_application_skin();
-    window = std::make_unique<MainWindow>(state);
+    window = std::make_unique<MainWindow>(state, std::make_unique<test::MemoryKeyring>());
     for (QWidget* child : window->findChildren<QWidget*>()) child->ensurePolished();
   }
   void TearDown() override {

@@ -24,6 +24,7 @@
 #include "core/session_state.h"
 #include "shop/shop_login.h"
 #include "shop/shop_login_window.h"
+#include "support/memory_keyring.h"
 #include "support/message_recorder.h"
 #include "support/temp_folder.h"
 #include "widgets/common_file_dialog.h"
@@ -122,7 +123,7 @@ class Window : public testing::Test {
   }
 
   SessionState state;
-  MainWindow window{state_with_logs(state)};
+  MainWindow window{state_with_logs(state), std::make_unique<test::MemoryKeyring>()};
   test::MessageRecorder messages;
 };
 

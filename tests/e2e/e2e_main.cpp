@@ -68,10 +68,17 @@ int main(int argc, char** argv) {
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
           QByteArray::fromStdString(qv::e2e::fake_shop().server().browser_flags()));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
   // The run writes its counter file into the current folder.
   qv::test::TempFolder work_folder;
   QDir::setCurrent(QString::fromStdString(work_folder.path()));
+  // Without the private keyring of with_keyring.sh no keyring answers, so that no journey
+  // touches the keyring of the desktop it runs on; the user's folders are temporary too.
+  if (qgetenv("QUORVANE_TEST_KEYRING") != "1") {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvane-no-bus");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(work_folder.file("data")));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(work_folder.file("config")));
+  }
+  QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -57,6 +57,19 @@ void Journey::log_in() {
   QTRY_VERIFY_WITH_TIMEOUT(!state.session_token.get().empty(), 20000);
 }
 
+void Journey::restart() {
+  window->close();
+  window.reset();
+  net::remove_all_cookies();
+  state.shop_name.clear();
+  state.tag_ids.clear();
+  state.session_token.set({});
+  state.selected_tag_id.set({});
+  window = start_up(state);
+  ASSERT_NE(window, nullptr);
+  window->show();
+}
+
 void Journey::choose_second_tag() {
   QSignalSpy selected(&window->shop_session(), &shop::ShopSession::tag_selected);
   auto& tags = find<QComboBox>("组合框_标签");

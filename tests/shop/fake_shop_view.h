@@ -12,6 +12,10 @@ class FakeShopView : public ShopView {
  public:
   void show_shop_name(const std::string& name) override { shop_name = name; }
   void enable_start() override { start_enabled = true; }
+  void show_signed_out() override {
+    shop_name = "当前未登录店铺";
+    start_enabled = false;
+  }
   void show_tags(const std::vector<std::string>& names) override {
     tags = names;
     selected = 0;

@@ -15,10 +15,12 @@
 #include "fake_shop_view.h"
 #include "net/cookie_store.h"
 #include "net/host_map.h"
+#include "shop/kept_login.h"
 #include "shop/shop_login_window.h"
 #include "shop/shop_session.h"
 #include "support/fake_marketplace.h"
 #include "support/log_recorder.h"
+#include "support/memory_keyring.h"
 #include "support/message_recorder.h"
 
 namespace qv::shop {
@@ -67,7 +69,9 @@ class LoginWindow : public testing::Test {
   SessionState state;
   FakeShopView view;
   ShopSession session{state, view, nullptr};
-  ShopLogin shop_login{session, nullptr};
+  test::MemoryKeyring keyring;
+  KeptLogin kept_login{session, keyring, nullptr};
+  ShopLogin shop_login{session, kept_login, nullptr};
   test::MessageRecorder messages;
   test::LogRecorder log;
   std::atomic<int> token_serial{0};

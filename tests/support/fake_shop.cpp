@@ -41,7 +41,8 @@ FakeShop::FakeShop() {
       return login_form("<p id=\"error\">账户名或密码错误</p>");
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    session_secret_ = "s" + std::to_string(++session_serial_);
+    // Distinct enough to be searched for in files.
+    session_secret_ = "sess7f3a9c" + std::to_string(++session_serial_);
     ScriptedResponse response = html("<html><body>welcome back</body></html>");
     response.headers.push_back(
         {"Set-Cookie", "cookie2=" + session_secret_ + "; Domain=.taobao.com; Path=/; HttpOnly"});
@@ -64,6 +65,11 @@ FakeShop::FakeShop() {
   });
   server_.on("/FTPbeifen/pemdo/gg.txt",
              [](const RecordedRequest&) { return gbk_text("开发日志：第一行\r\n第二行"); });
+}
+
+std::string FakeShop::session_secret() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return session_secret_;
 }
 
 void FakeShop::reset() {

@@ -47,6 +47,8 @@ class FakeShop {
   // Group ids that each buyer was put under, in order.
   std::map<std::string, std::vector<std::string>> tagged() const;
   int member_update_count() const;
+  // The login cookie's value while the login is valid, else empty.
+  std::string session_secret() const;
 
  private:
   bool logged_in(const RecordedRequest& request) const;
