@@ -40,10 +40,10 @@ class ShopSession : public QObject {
   void tag_selected();
 
  private:
-  void finish_check(const std::string& body);
+  void finish_check(const std::string& page_text);
   void refresh_then_select(std::function<void()> then);
   void select_then(std::function<void()> then);
-  void show_tags(const std::string& body);
+  void show_tags(const std::string& page_text);
 
   SessionState& state_;
   ShopView& view_;

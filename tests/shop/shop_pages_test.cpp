@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/page_text.h"
+
 namespace qv::shop {
 namespace {
 
@@ -14,17 +16,20 @@ TEST(ShopPages, LoginPageAsksForTheCompactForm) {
   EXPECT_EQ(crm_tag_page_url(), "http://crm.taobao.com/label/label_list.htm");
 }
 
+constexpr char kUtf8Headers[] = "Content-Type: text/html; charset=utf-8";
+
 struct ShopNameCase {
   const char* name;
   std::string body;
   std::string shop_name;
   bool recognised;
+  const char* headers = kUtf8Headers;
 };
 
 class ShopName : public testing::TestWithParam<ShopNameCase> {};
 
 TEST_P(ShopName, IsReadFromTheFirstUsernameElement) {
-  std::string name = shop_name_in(page_text(GetParam().body));
+  std::string name = shop_name_in(net::page_text(GetParam().body, GetParam().headers));
   EXPECT_EQ(name, GetParam().shop_name);
   EXPECT_EQ(is_recognised_shop_name(name), GetParam().recognised);
 }
@@ -47,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
             "first shop", true},
         ShopNameCase{"emoji_outside_gbk_kept", "<span class=\"username\">店😀</span>", "店😀", true},
         ShopNameCase{"login_page", "<form>login</form>", "", false},
-        ShopNameCase{"not_utf8", "<span class=\"username\">\xB5\xEA\xC6\xCC\xC3\xFB</span>", "",
-                     false},
+        ShopNameCase{"not_utf8", "<span class=\"username\">\xB5\xEA\xC6\xCC\xC3\xFB</span>",
+                     "店铺名", true, ""},
         ShopNameCase{"text_ends_at_nul", "<span class=\"username\">ab\0cdef</span>"s, "", false}),
     [](const testing::TestParamInfo<ShopNameCase>& info) { return std::string(info.param.name); });
 
@@ -77,7 +82,8 @@ TEST(ShopPages, LargePagesAreReadWhole) {
   std::vector<TagEntry> tags = tags_in(page);
   ASSERT_EQ(tags.size(), 1U);
   EXPECT_EQ(tags[0].tag_name, "last");
-  EXPECT_EQ(shop_name_in(page_text(page + "<span class=\"username\">big shop</span>")), "big shop");
+  EXPECT_EQ(shop_name_in(net::page_text(page + "<span class=\"username\">big shop</span>", "")),
+            "big shop");
 }
 
 TEST(ShopPages, TokenEndsAtTheNextDoubleQuoteOrAmpersand) {
