@@ -75,15 +75,34 @@ TEST(ShopPages, TagsAreReadInPageOrder) {
   EXPECT_TRUE(tags_in("no tags here").empty());
 }
 
+std::string repeated(const std::string& piece, std::size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += piece;
+  return text;
+}
+
+// Pages shaped to make the tag pattern work hardest: candidate tags whose lazy parts scan to the
+// line's end, a failed closing quote every few bytes, digit runs without the comma. The engine's
+// work stays linear in the page, far below its complexity limit, so the tag after them is found.
 TEST(ShopPages, LargePagesAreReadWhole) {
-  std::string page(6 << 20, 'x');
-  for (std::size_t at = 0; at < page.size(); at += 4096) page.replace(at, 6, "quot;:");
-  page += "quot;:5,&quot;name&quot;:&quot;last&quot;";
-  std::vector<TagEntry> tags = tags_in(page);
-  ASSERT_EQ(tags.size(), 1U);
-  EXPECT_EQ(tags[0].tag_name, "last");
-  EXPECT_EQ(shop_name_in(net::page_text(page + "<span class=\"username\">big shop</span>", "")),
-            "big shop");
+  const std::string open = "quot;:,&quot;name&quot;:&quot;";
+  const std::size_t size = 2 << 20;
+  const std::string shapes[] = {
+      repeated(std::string(4090, 'x') + "quot;:", size),
+      repeated(open + std::string(4000, 'x') + "\n", size),
+      open + repeated("&quo", size),
+      repeated("quot;:" + std::string(1000, '1'), size),
+      repeated("quot;:1,&quot;name&quot;:&quo", size),
+  };
+  for (const std::string& shape : shapes) {
+    SCOPED_TRACE(shape.substr(0, 40));
+    std::string page = shape + "\nquot;:5,&quot;name&quot;:&quot;last&quot;";
+    std::vector<TagEntry> tags = tags_in(page);
+    ASSERT_EQ(tags.size(), 1U);
+    EXPECT_EQ(tags[0].tag_name, "last");
+    EXPECT_EQ(shop_name_in(net::page_text(page + "<span class=\"username\">big shop</span>", "")),
+              "big shop");
+  }
 }
 
 TEST(ShopPages, TokenEndsAtTheNextDoubleQuoteOrAmpersand) {
