@@ -37,6 +37,11 @@ void ShopLogin::open_shop_login() {
   }
 }
 
+void ShopLogin::open_fresh_login() {
+  delete window_.data();
+  open_shop_login();
+}
+
 void ShopLogin::close_login_window() {
   if (window_) window_->close();
 }

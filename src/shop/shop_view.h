@@ -13,7 +13,8 @@ class ShopView {
 
   virtual void show_shop_name(const std::string& name) = 0;
   virtual void enable_start() = 0;
-  // Replaces the tag list's items with these names and selects the first.
+  // Replaces the tag list's items with these names and selects the one chosen before when it is
+  // among them, else the first.
   virtual void show_tags(const std::vector<std::string>& names) = 0;
   // The index of the selected item; -1 when none is selected.
   virtual int selected_tag_index() = 0;

@@ -31,7 +31,8 @@ using Lines = std::vector<std::string>;
 
 const std::string kAlready = "已是会员，跳过添加！";
 const std::string kLimitMessage =
-    "添加失败|已连续添加失败超过10个了，可能您今天已添加满5000个了，请间隔24小时后再添加！";
+    "添加失败|已连续10次添加失败，已停止添加！这些买家已恢复为未添加，请查看运行日志中的原因，稍后"
+    "再开始添加。";
 
 // The marketplace as the run sees it: refusals count towards the failure limit and only a buyer
 // added and tagged resets it, as the real requests do.
@@ -44,25 +45,43 @@ struct FakeRequests {
               auto found = ids_by_nick.find(nick);
               return found == ids_by_nick.end() ? std::string() : found->second;
             },
-            [this](const RunContext& context, const std::string& id, const std::string& tag_id) {
+            [this](const RunContext& context, const std::string& id,
+                   const std::string& tag_id) -> BuyerOutcome {
               record("add:" + id);
               {
                 std::lock_guard<std::mutex> lock(mutex);
                 tags_sent.push_back(tag_id);
               }
               if (on_add) on_add(context, id);
-              if (context.cancel.cancelled()) return false;
-              if (refuse_all || refused.count(id) || untaggable.count(id)) {
+              if (context.cancel.cancelled()) return {Failure::NoAnswer, {}};
+              const Failure failure = next_failure(id);
+              if (failure == Failure::LoginExpired || failure == Failure::DailyLimit)
+                return {failure, {}};
+              if (refuse_all || refused.count(id) || failure == Failure::NoAnswer) {
                 ++state.request_failures;
-                return false;
+                return {failure == Failure::NoAnswer ? failure : Failure::MemberRefused, "refused"};
+              }
+              context.member_added();
+              if (untaggable.count(id)) {
+                ++state.request_failures;
+                return {Failure::TagRefused, "设置失败"};
               }
               // As the real requests: confirmed, then judged unless stopped meanwhile.
               context.tagged();
               if (on_tagged) on_tagged(context, id);
-              if (context.cancel.cancelled()) return false;
+              if (context.cancel.cancelled()) return {Failure::NoAnswer, {}};
               state.request_failures = 0;
-              return true;
+              return {};
             }};
+  }
+  // The failure queued for the buyer's next request, if any.
+  Failure next_failure(const std::string& id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto queued = failures.find(id);
+    if (queued == failures.end() || queued->second.empty()) return Failure::None;
+    const Failure failure = queued->second.front();
+    queued->second.erase(queued->second.begin());
+    return failure;
   }
   void record(const std::string& call) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -78,6 +97,7 @@ struct FakeRequests {
   std::set<std::string> refused;
   std::set<std::string> untaggable;
   bool refuse_all = false;
+  std::map<std::string, std::vector<Failure>> failures;  // one per request, in order
   std::function<void(const RunContext&, const std::string&)> on_add;
   // Right after the marketplace confirmed the buyer's tag.
   std::function<void(const RunContext&, const std::string&)> on_tagged;
@@ -174,7 +194,7 @@ TEST_F(TaggingRun, BuyerNotTaggedIsNotRememberedAndIsRetried) {
   FakeRunView first(rows_with_ids(2));
   run_to_end(first);
   EXPECT_EQ(first.results(), (Lines{"添加成功", "添加失败"}));
-  EXPECT_EQ(log.lines().at(3), "添加失败！\r\n");
+  EXPECT_EQ(log.lines().at(3), "添加失败！原因：淘宝拒绝设置标签（设置失败）\r\n");
   fake.take_calls();
 
   fake.untaggable.clear();
@@ -196,9 +216,9 @@ TEST_F(TaggingRun, TenConsecutiveRefusalsStopTheRun) {
   fake.refuse_all = true;
   FakeRunView view(rows_with_ids(13));
   run_to_end(view);
-  Lines expected(10, "添加失败");
-  expected.resize(13);
-  EXPECT_EQ(view.results(), expected) << "the unhandled rows are exactly the rest";
+  EXPECT_EQ(view.results(), Lines(13, "")) << "the refused rows are given back";
+  EXPECT_EQ(view.reasons().at(9), "淘宝拒绝添加会员（refused）") << "with their reasons";
+  EXPECT_EQ(view.counters(), std::make_pair(0, 0));
   EXPECT_EQ(shown(messages), Lines{kLimitMessage});
   EXPECT_EQ(state.request_failures, 0);
   EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
@@ -221,7 +241,8 @@ TEST_F(TaggingRun, FailureLimitCarriesOverFromTheLastRun) {
   fake.refuse_all = true;
   FakeRunView view(rows_with_ids(5));
   run_to_end(view);
-  EXPECT_EQ(view.results(), (Lines{"添加失败", "添加失败", "添加失败", "", ""}));
+  EXPECT_EQ(view.results(), Lines(5, "")) << "this run's three refused rows are given back";
+  EXPECT_EQ(fake.take_calls(), (Lines{"add:1", "add:2", "add:3"}));
   EXPECT_EQ(shown(messages), Lines{kLimitMessage});
 }
 
