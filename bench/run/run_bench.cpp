@@ -34,10 +34,13 @@ class ListView : public qv::run::RunView {
   void set_result(int index, const std::string& add_result) override {
     rows_[index].add_result = add_result;
   }
+  void set_failure_reason(int, const std::string&) override {}
   void scroll_to_row(int) override {}
   void show_counters(int successes, int) override { successes_ = successes; }
   void set_start_caption(const std::string&) override {}
   std::string tag_text() override { return "老客户"; }
+  void show_daily_adds(int, int) override {}
+  void ask_for_login() override {}
   int successes_ = 0;
 
  private:
@@ -70,13 +73,14 @@ double measure(const char* label, bool with_store) {
       plain.resolve_buyer_id,
       [&](const qv::run::RunContext& context, const std::string& id, const std::string& tag_id) {
         const auto start = Clock::now();
-        const bool added = plain.member_add(context, id, tag_id);
+        qv::run::BuyerOutcome added = plain.member_add(context, id, tag_id);
         inside += Clock::now() - start;
         return added;
       }};
   const auto start = Clock::now();
   {
     qv::run::RunController runs(state, store, gate, view, timed);
+    runs.set_daily_allowance({kRows, [] { return std::chrono::system_clock::now(); }});
     runs.press();
     state.worker_thread.join();
   }

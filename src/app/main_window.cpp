@@ -1,8 +1,10 @@
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -97,6 +99,12 @@ void MainWindow::connect_buyer_list() {
           [this] { buyer_actions_->export_buyer_list(false); });
   connect(controls_.clear_list_button, &QPushButton::clicked, buyer_actions_,
           &buyers::BuyerListActions::clear_buyer_list);
+  auto* export_reasons = new QAction(QStringLiteral("导出失败原因"), controls_.buyer_list);
+  export_reasons->setObjectName(QStringLiteral("导出失败原因"));
+  controls_.buyer_list->addAction(export_reasons);
+  controls_.buyer_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(export_reasons, &QAction::triggered, buyer_actions_,
+          &buyers::BuyerListActions::export_failure_reasons);
 }
 
 void MainWindow::connect_shop_session() {
@@ -112,6 +120,11 @@ void MainWindow::connect_run() {
   runs_ = std::make_unique<run::RunController>(state_, store_, gate_, view,
                                                run::marketplace_requests(state_));
   connect(controls_.start_button, &QPushButton::clicked, this, [this] { runs_->press(); });
+  // The check recognised a shop and read its tags and token afresh: a run paused on an expired
+  // login may go on.
+  connect(shop_session_, &shop::ShopSession::check_finished, this, [this](bool recognised) {
+    if (recognised) runs_->shop_recognised(state_.shop_name);
+  });
   connect(controls_.clear_store_button, &QPushButton::clicked, this,
           [this] { clear_store_on_request(store_); });
 }
@@ -143,10 +156,13 @@ void MainWindow::show_signed_out() {
 
 void MainWindow::show_tags(const std::vector<std::string>& names) {
   QComboBox& tags = *controls_.tag_list;
+  // The tag chosen before stays chosen when the shop still has it (a login made again mid-run).
+  const QString chosen = tags.currentIndex() >= 0 ? tags.currentText() : QString();
   tags.clear();
   for (const std::string& name : names) tags.addItem(QString::fromStdString(name));
-  tags.setEditText(tags.itemText(0));
-  tags.setCurrentIndex(0);
+  const int index = std::max(0, tags.findText(chosen));
+  tags.setEditText(tags.itemText(index));
+  tags.setCurrentIndex(index);
 }
 
 int MainWindow::selected_tag_index() { return controls_.tag_list->currentIndex(); }
@@ -166,6 +182,18 @@ buyers::BuyerRow MainWindow::row(int index) {
 void MainWindow::set_result(int index, const std::string& add_result) {
   buyer_list_->set_result(index, add_result);
 }
+
+void MainWindow::set_failure_reason(int index, const std::string& reason) {
+  buyer_list_->set_failure_reason(index, reason);
+}
+
+void MainWindow::show_daily_adds(int added, int allowance) {
+  // In the title of 分组框2, after its caption: seen at a glance, covering no control.
+  auto* box = findChild<QGroupBox*>(QStringLiteral("分组框2"));
+  box->setTitle(QStringLiteral("操作界面　今日已添加 %1 / %2").arg(added).arg(allowance));
+}
+
+void MainWindow::ask_for_login() { shop_login_->open_fresh_login(); }
 
 void MainWindow::scroll_to_row(int index) {
   controls_.buyer_list->scrollTo(buyer_list_->index(index, 0));

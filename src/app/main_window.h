@@ -78,6 +78,9 @@ class MainWindow : public QWidget,
   void show_counters(int successes, int failures) override;
   void set_start_caption(const std::string& caption) override;
   std::string tag_text() override;
+  void set_failure_reason(int index, const std::string& reason) override;
+  void show_daily_adds(int added, int allowance) override;
+  void ask_for_login() override;
   void append_to_run_log(const QString& line);
 
   SessionState& state_;

@@ -84,6 +84,20 @@ void BuyerListActions::export_buyer_list(bool handled) {
   message_box("保存成功到：" + path->toStdString() + ",共计：" + std::to_string(count), "成功");
 }
 
+void BuyerListActions::export_failure_reasons() {
+  int count = 0;
+  std::string csv = failure_reasons_csv(model_.rows(), model_.failure_notes(), count);
+  std::optional<QString> path = view_.choose_file_to_save();
+  if (!path) return;
+  if (!write_file(*path, csv)) {
+    message_box("保存失败，无法写入文件：" + path->toStdString(), {}, MessageButtons::Ok,
+                MessageIcon::Exclamation);
+    return;
+  }
+  message_box("失败原因已保存到：" + path->toStdString() + ",共计：" + std::to_string(count),
+              "成功");
+}
+
 void BuyerListActions::clear_buyer_list() { model_.clear(); }
 
 }  // namespace qv::buyers

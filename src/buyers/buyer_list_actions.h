@@ -26,6 +26,8 @@ class BuyerListActions : public QObject {
 
   void import_buyer_list();
   void export_buyer_list(bool handled);
+  // The rows that carry a failure reason, as a CSV file.
+  void export_failure_reasons();
   void clear_buyer_list();
 
  signals:

@@ -1,5 +1,7 @@
 #include "buyers/buyer_list_model.h"
 
+#include <QDateTime>
+
 namespace qv::buyers {
 namespace {
 
@@ -32,6 +34,10 @@ QVariant BuyerListModel::data(const QModelIndex& index, int role) const {
     return QString::fromStdString(
         cell(rows_[static_cast<std::size_t>(index.row())], index.column()));
   }
+  if (role == Qt::ToolTipRole && index.column() == kResult) {
+    const std::string& reason = notes_[static_cast<std::size_t>(index.row())].reason;
+    return reason.empty() ? QVariant() : QVariant(QString::fromStdString(reason));
+  }
   if (role == Qt::TextAlignmentRole) {
     return index.column() == kRowNo ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                     : QVariant(Qt::AlignCenter);
@@ -54,6 +60,7 @@ QVariant BuyerListModel::headerData(int section, Qt::Orientation orientation, in
 void BuyerListModel::replace_rows(std::vector<BuyerRow> rows) {
   beginResetModel();
   rows_ = std::move(rows);
+  notes_.assign(rows_.size(), {});
   endResetModel();
 }
 
@@ -64,6 +71,18 @@ void BuyerListModel::set_result(int row, const std::string& result) {
   rows_[static_cast<std::size_t>(row)].add_result = result;
   QModelIndex changed = index(row, kResult);
   emit dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+void BuyerListModel::set_failure_reason(int row, const std::string& reason) {
+  if (row < 0 || row >= rowCount()) return;
+  FailureNote& note = notes_[static_cast<std::size_t>(row)];
+  note.reason = reason;
+  note.time = reason.empty() ? std::string()
+                             : QDateTime::currentDateTime()
+                                   .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                   .toStdString();
+  QModelIndex changed = index(row, kResult);
+  emit dataChanged(changed, changed, {Qt::ToolTipRole});
 }
 
 }  // namespace qv::buyers

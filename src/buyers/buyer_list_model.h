@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "buyers/buyer_row.h"
+#include "buyers/failure_note.h"
 
 namespace qv::buyers {
 
@@ -26,9 +27,15 @@ class BuyerListModel : public QAbstractTableModel {
   void replace_rows(std::vector<BuyerRow> rows);
   void clear();
   void set_result(int row, const std::string& result);
+  // Why the row's buyer was not added (the result cell's tooltip), stamped with the time now;
+  // an empty reason clears it.
+  void set_failure_reason(int row, const std::string& reason);
+  // One note per row, beside the rows.
+  const std::vector<FailureNote>& failure_notes() const { return notes_; }
 
  private:
   std::vector<BuyerRow> rows_;
+  std::vector<FailureNote> notes_;
 };
 
 }  // namespace qv::buyers

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "net/cancel_token.h"
+#include "run/failure_reason.h"
 
 // The marketplace requests that a run makes for one buyer (member_add.h binds them to the
 // marketplace). Each gets the run's context for that buyer: a log and messages that stay silent
@@ -19,13 +20,17 @@ struct RunContext {
   // Called once the tag assignment's answer says success, before anything is shown and even
   // when Stop came right after the answer: the run remembers the buyer here.
   std::function<void()> tagged;
+  // Called once the member update's answer says success (one add of the day's allowance used),
+  // even when Stop came right after the answer.
+  std::function<void()> member_added;
 };
 
 struct BuyerRequests {
   // The buyer ID read from the buyer's name card; empty when none was found.
   std::function<std::string(const RunContext&, const std::string& buyer_nick)> resolve_buyer_id;
-  // Member update and assignment of the tag for a known buyer ID; true when both succeeded.
-  std::function<bool(const RunContext&, const std::string& buyer_id, const std::string& tag_id)>
+  // Member update and assignment of the tag for a known buyer ID.
+  std::function<BuyerOutcome(const RunContext&, const std::string& buyer_id,
+                             const std::string& tag_id)>
       member_add;
 };
 

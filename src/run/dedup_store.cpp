@@ -79,6 +79,7 @@ StoreOpening open_file(const std::string& path, sqlite3** opened) {
   if (error == SQLITE_OK)
     error = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   if (error == SQLITE_OK && layout == Layout::Earlier) error = in_transaction(db, kStoreMigration);
+  if (error == SQLITE_OK) error = in_transaction(db, kDailyAddsSchema);
   if (error == SQLITE_OK) {
     error = in_transaction(db,
                            "INSERT INTO buyer_ids(\"用户ID\") VALUES('');"
@@ -163,6 +164,44 @@ StoreRemember store_remember(DedupStore& store, const StoreKey& key) {
                        key) == SQLITE_DONE
              ? StoreRemember::Kept
              : StoreRemember::Failed;
+}
+
+std::optional<int> store_adds_on(DedupStore& store, const std::string& shop,
+                                 const std::string& day) {
+  std::lock_guard<std::mutex> lock(store.mutex);
+  if (store.db == nullptr) return std::nullopt;
+  sqlite3_stmt* statement = nullptr;
+  int result = sqlite3_prepare_v2(
+      store.db, "SELECT \"数量\" FROM daily_adds WHERE \"店铺\" = ?1 AND \"日期\" = ?2", -1,
+      &statement, nullptr);
+  std::optional<int> count;
+  if (result == SQLITE_OK) {
+    sqlite3_bind_text(statement, 1, shop.data(), static_cast<int>(shop.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, 2, day.data(), static_cast<int>(day.size()), SQLITE_TRANSIENT);
+    result = sqlite3_step(statement);
+    if (result == SQLITE_ROW) count = sqlite3_column_int(statement, 0);
+    if (result == SQLITE_DONE) count = 0;
+  }
+  sqlite3_finalize(statement);
+  return count;
+}
+
+StoreRemember store_count_add(DedupStore& store, const std::string& shop, const std::string& day) {
+  std::lock_guard<std::mutex> lock(store.mutex);
+  if (store.db == nullptr) return StoreRemember::Skipped;
+  sqlite3_stmt* statement = nullptr;
+  int result =
+      sqlite3_prepare_v2(store.db,
+                         "INSERT INTO daily_adds(\"店铺\", \"日期\", \"数量\") VALUES(?1, ?2, 1) "
+                         "ON CONFLICT(\"店铺\", \"日期\") DO UPDATE SET \"数量\" = \"数量\" + 1",
+                         -1, &statement, nullptr);
+  if (result == SQLITE_OK) {
+    sqlite3_bind_text(statement, 1, shop.data(), static_cast<int>(shop.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, 2, day.data(), static_cast<int>(day.size()), SQLITE_TRANSIENT);
+    result = sqlite3_step(statement);
+  }
+  sqlite3_finalize(statement);
+  return result == SQLITE_DONE ? StoreRemember::Kept : StoreRemember::Failed;
 }
 
 void close_store(DedupStore& store) {

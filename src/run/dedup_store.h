@@ -1,18 +1,20 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 struct sqlite3;
 
 // The de-duplication store: the buyers that runs have added and tagged, each under its shop and
-// tag, kept in the SQLite file data.edb in the program's folder (one table, the TEXT column 用户ID
-// with the columns 店铺 and 标签ID, one unique index). The file is made by the build; the program
-// opens it read-write and never creates it. A store made by the earlier layout (用户ID alone) is
-// brought to the current one when opened; its records count for every shop and tag. A file that
-// is not a store is never changed. Every operation is serialised, so the UI thread may close or
-// clear the store while a run's worker uses it; the worker then finds the store closed and goes
-// on without it.
+// tag, kept in the SQLite file data.edb in the program's folder (the table buyer_ids: the TEXT
+// column 用户ID with the columns 店铺 and 标签ID, one unique index), and the count of each shop's
+// adds per marketplace day (the table daily_adds, made when a store without it is opened). The file
+// is made by the build; the program opens it read-write and never creates it. A store made by the
+// earlier layout (用户ID alone) is brought to the current one when opened; its records count for
+// every shop and tag. A file that is not a store is never changed. Every operation is serialised,
+// so the UI thread may close or clear the store while a run's worker uses it; the worker then finds
+// the store closed and goes on without it.
 namespace qv::run {
 
 inline constexpr char kStoreFileName[] = "data.edb";
@@ -65,6 +67,14 @@ StoreLookup store_lookup(DedupStore& store, const StoreKey& key);
 
 // Adds the key (kept once); durable when the call gives Kept.
 StoreRemember store_remember(DedupStore& store, const StoreKey& key);
+
+// The member updates counted for the shop on the marketplace day ("YYYY-MM-DD"); nothing while
+// the store is closed or when it cannot be read.
+std::optional<int> store_adds_on(DedupStore& store, const std::string& shop,
+                                 const std::string& day);
+
+// Counts one more member update for the shop on the day; durable when the call gives Kept.
+StoreRemember store_count_add(DedupStore& store, const std::string& shop, const std::string& day);
 
 void close_store(DedupStore& store);
 

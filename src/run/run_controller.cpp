@@ -1,5 +1,6 @@
 #include "run/run_controller.h"
 
+#include <ctime>
 #include <thread>
 
 #include "core/message_box.h"
@@ -20,8 +21,20 @@ constexpr char kStoreDamaged[] = "导入去重复数据库已损坏！将影响�
 constexpr char kLookupFailed[] = "导入去重复数据库读取失败，已停止添加！数据库文件可能已损坏。";
 constexpr char kRememberFailed[] =
     "导入去重复数据库写入失败，已停止添加！请检查磁盘空间和文件权限。";
-// Consecutive refused requests after which the marketplace's daily allowance is taken as used up.
+// Consecutive refused or unanswered requests after which the run stops.
 constexpr int kFailureLimit = 10;
+// How often a waiting run looks at the clock.
+constexpr std::chrono::milliseconds kClockPoll{200};
+
+// "YYYY-MM-DD HH:MM" in Beijing time.
+std::string beijing_time(std::chrono::system_clock::time_point at) {
+  const std::time_t beijing = std::chrono::system_clock::to_time_t(at + std::chrono::hours(8));
+  std::tm parts{};
+  gmtime_r(&beijing, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
+  return text;
+}
 
 }  // namespace
 
@@ -66,18 +79,32 @@ void RunController::shutdown() {
   if (state_.worker_thread.joinable()) state_.worker_thread.join();
 }
 
+void RunController::shop_recognised(const std::string& shop) {
+  if (!current_) return;
+  {
+    std::lock_guard<std::mutex> lock(current_->mutex);
+    if (current_->over || !current_->awaiting_login) return;
+    current_->logged_in_shop = shop;
+  }
+  current_->changed.notify_all();
+}
+
+void RunController::set_daily_allowance(DailyAllowance allowance) {
+  allowance_ = std::move(allowance);
+}
+
 void RunController::start() {
   auto run = std::make_shared<Run>();
   current_ = run;
   view_.set_start_caption(kStopCaption);
   std::thread previous = std::move(state_.worker_thread);
-  state_.worker_thread =
-      std::thread([this, run, shop = state_.shop_name, previous = std::move(previous)]() mutable {
-        if (previous.joinable()) previous.join();
-        run_loop(run, shop);
-        // After the last remember, also of a stopped run.
-        close_store(store_);
-      });
+  state_.worker_thread = std::thread([this, run, shop = state_.shop_name, allowance = allowance_,
+                                      previous = std::move(previous)]() mutable {
+    if (previous.joinable()) previous.join();
+    run_loop(run, shop, allowance);
+    // After the last remember, also of a stopped run.
+    close_store(store_);
+  });
 }
 
 void RunController::stop() {
@@ -109,7 +136,88 @@ void RunController::finish_with_message(const std::shared_ptr<Run>& run, const s
   });
 }
 
-void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string& shop) {
+struct RunController::RunScope {
+  std::shared_ptr<Run> run;
+  std::string shop;
+  DailyAllowance allowance;
+  std::function<void(const std::string&)> log;
+  std::string day;  // the marketplace day that `added` counts
+  int added = 0;
+  int rows = 0;
+};
+
+int RunController::adds_today(RunScope& scope) {
+  const std::string day = marketplace_day(scope.allowance.now());
+  if (day != scope.day) {
+    scope.day = day;
+    scope.added = store_adds_on(store_, scope.shop, day).value_or(0);
+    on_ui(scope.run, [&] { view_.show_daily_adds(scope.added, scope.allowance.adds); });
+  }
+  return scope.added;
+}
+
+bool RunController::wait_for_next_day(RunScope& scope, int from_index, const std::string& why) {
+  int remaining = 0;
+  const bool shown = on_ui(scope.run, [&] {
+    for (int index = from_index; index < scope.rows; ++index) {
+      const buyers::BuyerRow row = view_.row(index);
+      if (!row.buyer_nick.empty() && !row.handled()) ++remaining;
+    }
+  });
+  if (!shown) return false;
+  const auto next_day = next_marketplace_day(scope.allowance.now());
+  const std::string when = beijing_time(next_day);
+  scope.log(why + "已暂停添加，还剩" + std::to_string(remaining) + "个买家未添加。将于北京时间" +
+            when + "后自动继续添加。\r\n");
+  const std::string text = why + "已暂停添加，还剩" + std::to_string(remaining) +
+                           "个买家未添加。\r\n程序保持打开时，将于北京时间" + when +
+                           "（淘宝的新一天）后自动继续添加；点击“停止”可取消。";
+  post_to_ui([run = scope.run, window_open = window_open_, text] {
+    if (*window_open && while_running(*run, [] {})) message_box(text, "今日已达上限");
+  });
+  {
+    std::unique_lock<std::mutex> lock(scope.run->mutex);
+    while (!scope.run->over && scope.allowance.now() < next_day) {
+      scope.run->changed.wait_for(lock, kClockPoll);
+    }
+    if (scope.run->over) return false;
+  }
+  scope.log("淘宝的新一天已开始，继续添加剩余的买家！\r\n");
+  adds_today(scope);
+  return true;
+}
+
+bool RunController::wait_for_login(RunScope& scope) {
+  {
+    std::lock_guard<std::mutex> lock(scope.run->mutex);
+    scope.run->awaiting_login = true;
+    scope.run->logged_in_shop.reset();
+  }
+  scope.log("店铺登录已失效，已暂停添加！请在打开的登录窗口中重新登录店铺" + scope.shop +
+            "，登录后从这个买家继续添加。\r\n");
+  if (!on_ui(scope.run, [&] { view_.ask_for_login(); })) return false;
+  std::string shop;
+  {
+    std::unique_lock<std::mutex> lock(scope.run->mutex);
+    scope.run->changed.wait(
+        lock, [&] { return scope.run->over || scope.run->logged_in_shop.has_value(); });
+    if (scope.run->over) return false;
+    scope.run->awaiting_login = false;
+    shop = *scope.run->logged_in_shop;
+  }
+  if (shop != scope.shop) {
+    finish_with_message(scope.run,
+                        "重新登录的是另一家店铺（" + shop + "），已停止添加！请登录店铺" +
+                            scope.shop + "后再开始添加。",
+                        "店铺不同");
+    return false;
+  }
+  scope.log("已重新登录店铺" + shop + "，继续添加！\r\n");
+  return true;
+}
+
+void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string& shop,
+                             const DailyAllowance& allowance) {
   auto log = [&](const std::string& line) { on_ui(run, [&] { append_run_log(line); }); };
   auto tell = [&](const std::string& text, const std::string& title) {
     on_ui_unlocked(run, [text, title] { message_box(text, title); });
@@ -129,20 +237,27 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
       tell(kStoreNotWritable, kStoreErrorTitle);
       break;
   }
-  int rows = 0;
-  if (!on_ui(run, [&] { rows = view_.row_count(); })) return;
+  RunScope scope{run, shop, allowance, log, {}, 0, 0};
+  if (!on_ui(run, [&] { scope.rows = view_.row_count(); })) return;
+  adds_today(scope);
 
   int successes = 0;
   int failures = 0;
-  for (int i = 1; i <= rows; ++i) {
+  // The rows marked failed by refusals since the last buyer added: the failure limit gives
+  // them back.
+  std::vector<int> refused_rows;
+  for (int i = 1; i <= scope.rows; ++i) {
     const int index = i - 1;
     buyers::BuyerRow row;
     if (!on_ui(run, [&] { row = view_.row(index); })) return;
     if (!row.buyer_nick.empty()) {
       std::string result = row.add_result;
-      auto set_result = [&](const char* text) {
+      auto set_result = [&](const char* text, const std::string& reason) {
         result = text;
-        return on_ui(run, [&] { view_.set_result(index, result); });
+        return on_ui(run, [&] {
+          view_.set_result(index, result);
+          view_.set_failure_reason(index, reason);
+        });
       };
       // The tag that the combo box shows now is the one this buyer is sent and kept under.
       StoreKey key{shop, state_.selected_tag_id.get(), row.buyer_id};
@@ -153,30 +268,67 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
           finish_with_message(run, kLookupFailed, kStoreErrorTitle);
           return false;
         }
-        return found == StoreLookup::NotFound || set_result(kAlreadyMember);
+        return found == StoreLookup::NotFound || set_result(kAlreadyMember, {});
       };
       if (!look_up()) return;
       if (result.empty()) {
         log("正在添加" + std::to_string(i) + "会员:" + row.buyer_nick + "\r\n");
         if (key.buyer_id.empty()) {
           key.buyer_id =
-              requests_.resolve_buyer_id(RunContext{log, run->cancel, {}, {}}, row.buyer_nick);
+              requests_.resolve_buyer_id(RunContext{log, run->cancel, {}, {}, {}}, row.buyer_nick);
           if (!look_up()) return;
         }
+      }
+      if (result.empty() && !key.buyer_id.empty() && adds_today(scope) >= allowance.adds) {
+        // Before the count passes the allowance: this buyer waits for the next day.
+        if (!wait_for_next_day(
+                scope, index,
+                "今日已添加满" + std::to_string(allowance.adds) + "个（淘宝每天的上限），")) {
+          return;
+        }
+        --i;
+        continue;
       }
       if (result.empty()) {
         bool remember_failed = false;
         const RunContext context{
             log, run->cancel, [&](const std::string& text) { tell(text, {}); },
             // Kept the moment the marketplace confirms, whatever comes next (Stop, closing).
-            [&] { remember_failed = store_remember(store_, key) == StoreRemember::Failed; }};
-        if (!key.buyer_id.empty() && requests_.member_add(context, key.buyer_id, key.tag_id)) {
+            [&] { remember_failed = store_remember(store_, key) == StoreRemember::Failed; },
+            [&] {
+              ++scope.added;
+              store_count_add(store_, shop, scope.day);
+              on_ui(run, [&] { view_.show_daily_adds(scope.added, allowance.adds); });
+            }};
+        const BuyerOutcome outcome = key.buyer_id.empty()
+                                         ? BuyerOutcome{Failure::NoBuyerId, {}}
+                                         : requests_.member_add(context, key.buyer_id, key.tag_id);
+        if (!while_running(*run, [] {})) return;
+        const std::string reason = failure_reason_text(outcome);
+        if (outcome.added()) {
           ++successes;
-          if (!set_result(kAdded)) return;
-        } else {
+          refused_rows.clear();
+          if (!set_result(kAdded, {})) return;
+        } else if (is_buyers_own(outcome.failure)) {
           ++failures;
-          if (!set_result(kNotAdded)) return;
-          log("添加失败！\r\n");
+          if (outcome.failure != Failure::NoBuyerId) refused_rows.push_back(index);
+          if (!set_result(kNotAdded, reason)) return;
+          log("添加失败！原因：" + reason + "\r\n");
+        } else {
+          // Not the buyer's own failure: the row stays unhandled for the next run.
+          if (!set_result("", reason)) return;
+          if (outcome.failure == Failure::NoAnswer) {
+            log("暂未添加！原因：" + reason + "，下次开始添加时会重新添加。\r\n");
+          } else if (outcome.failure == Failure::DailyLimit) {
+            log("淘宝回复：" + reason + "\r\n");
+            if (!wait_for_next_day(scope, index, "淘宝提示今日添加数量已达上限，")) return;
+            --i;
+            continue;
+          } else {
+            if (!wait_for_login(scope)) return;
+            --i;
+            continue;
+          }
         }
         if (remember_failed) {
           finish_with_message(run, kRememberFailed, kStoreErrorTitle);
@@ -189,9 +341,20 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
     if (state_.request_failures >= kFailureLimit) {
       if (!while_running(*run, [] {})) return;
       state_.request_failures = 0;
-      finish_with_message(
-          run, "已连续添加失败超过10个了，可能您今天已添加满5000个了，请间隔24小时后再添加！",
-          "添加失败");
+      // The refusals in a row are taken as the marketplace's, not the buyers': their rows are
+      // given back for the next run.
+      failures -= static_cast<int>(refused_rows.size());
+      if (!on_ui(run, [&] {
+            for (int refused : refused_rows) view_.set_result(refused, "");
+            view_.show_counters(successes, failures);
+          })) {
+        return;
+      }
+      finish_with_message(run,
+                          "已连续" + std::to_string(kFailureLimit) +
+                              "次添加失败，已停止添加！这些买家已恢复为未添加，"
+                              "请查看运行日志中的原因，稍后再开始添加。",
+                          "添加失败");
       return;
     }
   }

@@ -8,6 +8,7 @@
 #include "core/work_gate.h"
 #include "run/buyer_requests.h"
 #include "run/dedup_store.h"
+#include "run/marketplace_day.h"
 #include "run/run_view.h"
 
 // The tagging run behind 按钮_开始: one worker thread walks the buyer list, looks every buyer up
@@ -19,6 +20,13 @@
 // marketplace confirmed is remembered all the same; the worker closes the store as it goes. A new
 // run's worker first waits for the previous one to be gone, so two runs never overlap.
 //
+// Only a buyer's own failure (no ID, refused for that buyer) marks its row "添加失败"; a buyer
+// that met no answer, the daily allowance or an expired login stays unhandled, with its reason,
+// for the next run. The run counts the shop's adds per marketplace day in the store and waits,
+// before the count passes the allowance (or when the marketplace names its daily limit), for
+// the next day, then goes on by itself. An expired login pauses the run on its buyer until the
+// shop check recognises the same shop again.
+//
 // The worker never waits for a message box that the UI thread could be kept from closing: a box
 // at the start of a run is given up when the run is stopped, and the run ends (caption, store,
 // work gate) before the box of the failure limit or of a failed store is shown.
@@ -29,6 +37,12 @@
 namespace qv::run {
 
 struct Run;
+
+// The marketplace's daily allowance of member updates per shop, and the clock that tells its day.
+struct DailyAllowance {
+  int adds = 5000;
+  Clock now = [] { return std::chrono::system_clock::now(); };
+};
 
 class RunController {
  public:
@@ -44,22 +58,37 @@ class RunController {
   // Stops a run under way and waits for its worker (the main window is closing).
   void shutdown();
   bool running() const;
+  // The shop check recognised `shop` (its tags and token read afresh): a run paused on an expired
+  // login goes on, or stops when it is another shop. UI thread.
+  void shop_recognised(const std::string& shop);
+  // Used by the runs that start afterwards.
+  void set_daily_allowance(DailyAllowance allowance);
 
  private:
   void start();
   void stop();
-  void run_loop(const std::shared_ptr<Run>& run, const std::string& shop);
+  void run_loop(const std::shared_ptr<Run>& run, const std::string& shop,
+                const DailyAllowance& allowance);
   // Ends the run from its worker as Stop does; false when it was stopped first.
   bool finish(const std::shared_ptr<Run>& run, const std::string& closing_line);
   // Ends the run, then shows the message unless the run was stopped or the window closed.
   void finish_with_message(const std::shared_ptr<Run>& run, const std::string& text,
                            const std::string& title);
 
+  struct RunScope;
+  // Waits for the next marketplace day; false when the run was stopped meanwhile.
+  bool wait_for_next_day(RunScope& scope, int from_index, const std::string& why);
+  // Pauses until the seller logs in again; false when the run stopped or another shop came.
+  bool wait_for_login(RunScope& scope);
+  // The day's count, read again when the marketplace day has changed.
+  int adds_today(RunScope& scope);
+
   SessionState& state_;
   DedupStore& store_;
   WorkGate& gate_;
   RunView& view_;
   BuyerRequests requests_;
+  DailyAllowance allowance_;
   std::shared_ptr<Run> current_;  // the latest run; replaced on the UI thread only
   // Cleared by shutdown(): a message posted by a run is then not shown.
   std::shared_ptr<std::atomic<bool>> window_open_ = std::make_shared<std::atomic<bool>>(true);

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "net/cancel_token.h"
 
@@ -17,6 +19,8 @@ struct Run {
   std::condition_variable changed;
   bool over = false;        // stopped or finished
   net::CancelToken cancel;  // aborts the request in flight
+  bool awaiting_login = false;
+  std::optional<std::string> logged_in_shop;  // the shop recognised while awaiting the login
 };
 
 // Runs `call` on the UI thread under the run's mutex unless the run is over, and waits until it

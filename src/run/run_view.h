@@ -19,6 +19,9 @@ class RunView {
   virtual buyers::BuyerRow row(int index) = 0;
   // Does nothing for a row that no longer exists.
   virtual void set_result(int index, const std::string& add_result) = 0;
+  // Why the row's buyer was not added, shown with its result; empty once it was added or skipped.
+  // Does nothing for a row that no longer exists.
+  virtual void set_failure_reason(int index, const std::string& reason) = 0;
   virtual void scroll_to_row(int index) = 0;
   // 透明标签_已添加 = successes, 透明标签_失败 = failures, 进度条1's position = their sum.
   virtual void show_counters(int successes, int failures) = 0;
@@ -26,6 +29,10 @@ class RunView {
   virtual void set_start_caption(const std::string& caption) = 0;
   // The text of 组合框_标签.
   virtual std::string tag_text() = 0;
+  // The shop's member updates of the marketplace day and the day's allowance.
+  virtual void show_daily_adds(int added, int allowance) = 0;
+  // Opens the shop login window afresh: the login expired during a run.
+  virtual void ask_for_login() = 0;
 };
 
 }  // namespace qv::run

@@ -3,12 +3,19 @@
 // The layout of data.edb, shared by the store and the build step that makes the empty file.
 // One record is one buyer ID (用户ID) added and tagged in one shop (店铺) under one tag (标签ID).
 // A record whose shop is NULL was kept before shops and tags were part of the key: it counts for
-// every shop and tag.
+// every shop and tag. The table daily_adds counts the member updates that the marketplace accepted
+// per shop (店铺) and marketplace day (日期, "YYYY-MM-DD" in Beijing time).
 namespace qv::run {
+
+inline constexpr char kDailyAddsSchema[] =
+    "CREATE TABLE IF NOT EXISTS daily_adds(\"店铺\" TEXT NOT NULL, \"日期\" TEXT NOT NULL, "
+    "\"数量\" INTEGER NOT NULL, PRIMARY KEY(\"店铺\", \"日期\"));";
 
 inline constexpr char kStoreSchema[] =
     "CREATE TABLE buyer_ids(\"用户ID\" TEXT NOT NULL, \"店铺\" TEXT, \"标签ID\" TEXT);"
-    "CREATE UNIQUE INDEX buyer_ids_by_key ON buyer_ids(\"用户ID\", \"店铺\", \"标签ID\");";
+    "CREATE UNIQUE INDEX buyer_ids_by_key ON buyer_ids(\"用户ID\", \"店铺\", \"标签ID\");"
+    "CREATE TABLE daily_adds(\"店铺\" TEXT NOT NULL, \"日期\" TEXT NOT NULL, "
+    "\"数量\" INTEGER NOT NULL, PRIMARY KEY(\"店铺\", \"日期\"));";
 
 // Brings a store of the earlier layout (the one column 用户ID, unique) to the current one; its
 // records keep a NULL shop and tag.

@@ -47,6 +47,11 @@ void ShopLogin::sign_out() {
   window_->start_over();
 }
 
+void ShopLogin::open_fresh_login() {
+  delete window_.data();
+  open_shop_login();
+}
+
 void ShopLogin::close_login_window() {
   if (window_) window_->close();
 }

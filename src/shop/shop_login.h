@@ -26,6 +26,8 @@ class ShopLogin : public QObject {
   // Creates and shows the login window, or shows it again when hidden.
   void open_shop_login();
   void close_login_window();
+  // Opens a new login window that checks for the shop again (the login expired).
+  void open_fresh_login();
   ShopLoginWindow* login_window() const { return window_; }
 
  private:

@@ -15,7 +15,8 @@ class ShopView {
   virtual void enable_start() = 0;
   // The shop label as before any login, and the start button off unless a run is under way.
   virtual void show_signed_out() = 0;
-  // Replaces the tag list's items with these names and selects the first.
+  // Replaces the tag list's items with these names and selects the one chosen before when it is
+  // among them, else the first.
   virtual void show_tags(const std::vector<std::string>& names) = 0;
   // The index of the selected item; -1 when none is selected.
   virtual int selected_tag_index() = 0;

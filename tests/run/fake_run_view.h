@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +27,23 @@ class FakeRunView : public RunView {
     std::lock_guard<std::mutex> lock(mutex_);
     if (index < static_cast<int>(rows_.size())) rows_[index].add_result = add_result;
   }
+  void set_failure_reason(int index, const std::string& reason) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (index < static_cast<int>(rows_.size())) reasons_[index] = reason;
+  }
+  void show_daily_adds(int added, int allowance) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    daily_adds_.push_back(std::to_string(added) + "/" + std::to_string(allowance));
+  }
+  void ask_for_login() override {
+    std::function<void()> hook;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++login_asked_;
+      hook = on_login_asked_;
+    }
+    if (hook) hook();
+  }
   void scroll_to_row(int index) override {
     std::lock_guard<std::mutex> lock(mutex_);
     scrolled_.push_back(index);
@@ -49,6 +68,23 @@ class FakeRunView : public RunView {
   void clear_rows() {
     std::lock_guard<std::mutex> lock(mutex_);
     rows_.clear();
+  }
+  // Called on the UI thread when the run asks for the login.
+  void on_login_asked(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    on_login_asked_ = std::move(hook);
+  }
+  std::map<int, std::string> reasons() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reasons_;
+  }
+  std::vector<std::string> daily_adds() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return daily_adds_;
+  }
+  int login_asked() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return login_asked_;
   }
   std::vector<buyers::BuyerRow> rows() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -80,6 +116,10 @@ class FakeRunView : public RunView {
   std::pair<int, int> counters_{-1, -1};
   std::vector<std::string> captions_;
   std::vector<int> scrolled_;
+  std::map<int, std::string> reasons_;   // the last reason set for each row
+  std::vector<std::string> daily_adds_;  // "added/allowance" as shown
+  int login_asked_ = 0;
+  std::function<void()> on_login_asked_;
 };
 
 }  // namespace qv::run::testing_support

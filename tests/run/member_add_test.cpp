@@ -37,7 +37,8 @@ class MemberAdd : public testing::Test {
 
   RunContext context() {
     return {[this](const std::string& line) { log.push_back(line); }, cancel,
-            [this](const std::string& text) { told.push_back(text); }, [this] { ++confirmed; }};
+            [this](const std::string& text) { told.push_back(text); }, [this] { ++confirmed; },
+            [this] { ++members_added; }};
   }
   std::string count_file() {
     std::ifstream file(dir.file("init.init"), std::ios::binary);
@@ -51,15 +52,16 @@ class MemberAdd : public testing::Test {
   net::CancelToken cancel;
   Lines log;
   Lines told;
-  int confirmed = 0;  // calls of context().tagged
+  int confirmed = 0;      // calls of context().tagged
+  int members_added = 0;  // calls of context().member_added
 
  private:
   std::filesystem::path previous_folder_;
 };
 
 TEST_F(MemberAdd, AddsAndTagsWithTheExactRequests) {
-  EXPECT_TRUE(member_add(state, context(), "123", "7"));
-  EXPECT_TRUE(member_add(state, context(), "124", "7"));
+  EXPECT_TRUE(member_add(state, context(), "123", "7").added());
+  EXPECT_TRUE(member_add(state, context(), "124", "7").added());
   EXPECT_EQ(
       crm.targets(),
       (Lines{kMemberUpdate + "123&_tb_token_=tok1&_input_charset=UTF-8&name=t1&callBack=jsonp43",
@@ -71,12 +73,13 @@ TEST_F(MemberAdd, AddsAndTagsWithTheExactRequests) {
   EXPECT_EQ(count_file(), "2");
   EXPECT_EQ(state.request_failures, 0);
   EXPECT_EQ(confirmed, 2);
+  EXPECT_EQ(members_added, 2);
   EXPECT_TRUE(told.empty());
 }
 
 TEST_F(MemberAdd, ValuesCannotAddQueryParameters) {
   state.session_token.set("t&k=1");
-  EXPECT_TRUE(member_add(state, context(), "1&x=2 三", "7&x=1"));
+  EXPECT_TRUE(member_add(state, context(), "1&x=2 三", "7&x=1").added());
   EXPECT_EQ(
       crm.targets(),
       (Lines{kMemberUpdate +
@@ -98,7 +101,7 @@ TEST_P(MemberAnswer, IsJudgedByItsSuccessText) {
   crm.set_member_answer(GetParam().body);
   state.request_failures = 3;
   const bool added = GetParam().added;
-  EXPECT_EQ(member_add(state, context(), "5", "7"), added);
+  EXPECT_EQ(member_add(state, context(), "5", "7").added(), added);
   EXPECT_EQ(crm.targets().size(), added ? 2u : 1u);
   EXPECT_EQ(state.request_failures, added ? 0 : 4);
   EXPECT_EQ(log.front(), added ? "会员添加OK！\r\n" : "会员添加失败！\r\n");
@@ -134,7 +137,7 @@ class TagPage : public MemberAdd, public testing::WithParamInterface<TagPageCase
 // A page that says 成功 only as part of a refusal is a refusal.
 TEST_P(TagPage, IsJudgedByItsSuccessAndFailureTexts) {
   crm.set_tag_answer(GetParam().page);
-  EXPECT_EQ(member_add(state, context(), "5", "7"), GetParam().tagged);
+  EXPECT_EQ(member_add(state, context(), "5", "7").added(), GetParam().tagged);
   EXPECT_EQ(log.back(), GetParam().tagged ? "标签设置OK！\r\n" : "标签设置失败！\r\n");
   EXPECT_EQ(confirmed, GetParam().tagged ? 1 : 0);
 }
@@ -154,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MemberAdd, RefusedTagCountsAndKeepsTheCountFile) {
   crm.refuse_tag("9");
   state.request_failures = 3;
-  EXPECT_FALSE(member_add(state, context(), "9", "7"));
+  EXPECT_FALSE(member_add(state, context(), "9", "7").added());
   EXPECT_EQ(log, (Lines{"会员添加OK！\r\n", "标签设置失败！\r\n"}));
   EXPECT_EQ(state.request_failures, 4);
   EXPECT_EQ(count_file(), "1");
@@ -163,7 +166,7 @@ TEST_F(MemberAdd, RefusedTagCountsAndKeepsTheCountFile) {
 TEST_F(MemberAdd, EmptyTokenIsFetchedFirst) {
   state.session_token.set("");
   net::add_cookie({"crm.taobao.com", "/", "_tb_token_", "fresh", false, false, 0});
-  EXPECT_TRUE(member_add(state, context(), "1", "7"));
+  EXPECT_TRUE(member_add(state, context(), "1", "7").added());
   net::remove_all_cookies();
   EXPECT_EQ(state.session_token.get(), "fresh");
   EXPECT_EQ(crm.targets().at(0),
@@ -173,7 +176,7 @@ TEST_F(MemberAdd, EmptyTokenIsFetchedFirst) {
 // The worker does not wait for the token's box itself: the run shows it (and not once stopped).
 TEST_F(MemberAdd, MissingTokenIsToldAndTheRequestStillGoesOut) {
   state.session_token.set("");
-  EXPECT_TRUE(member_add(state, context(), "1", "7"));
+  EXPECT_TRUE(member_add(state, context(), "1", "7").added());
   EXPECT_EQ(told, Lines{"tb_token获取失败，请核查"});
   EXPECT_TRUE(messages.shown().empty());
   EXPECT_EQ(crm.targets().at(0),
@@ -185,7 +188,7 @@ TEST_F(MemberAdd, StopDuringTheTagRequestWritesNoCountFile) {
   crm.on_arrival([this](const std::string& target) {
     if (target.rfind("/member/resultMessage.htm", 0) == 0) cancel.cancel();
   });
-  EXPECT_FALSE(member_add(state, context(), "1", "7"));
+  EXPECT_FALSE(member_add(state, context(), "1", "7").added());
   EXPECT_EQ(log, Lines{"会员添加OK！\r\n"});
   EXPECT_FALSE(std::filesystem::exists(dir.file("init.init")));
   EXPECT_EQ(state.request_failures, 0);
@@ -209,7 +212,7 @@ TEST_F(MemberAdd, AbortedRequestIsNeitherRefusalNorSuccess) {
     crm.wait_for_requests(1);
     cancel.cancel();
   });
-  EXPECT_FALSE(member_add(state, context(), "8", "7"));
+  EXPECT_FALSE(member_add(state, context(), "8", "7").added());
   stopper.join();
   EXPECT_EQ(state.request_failures, 2);
   EXPECT_TRUE(log.empty());

@@ -31,7 +31,8 @@ using Lines = std::vector<std::string>;
 
 const std::string kAlready = "已是会员，跳过添加！";
 const std::string kLimitMessage =
-    "添加失败|已连续添加失败超过10个了，可能您今天已添加满5000个了，请间隔24小时后再添加！";
+    "添加失败|已连续10次添加失败，已停止添加！这些买家已恢复为未添加，请查看运行日志中的原因，稍后"
+    "再开始添加。";
 
 // The marketplace as the run sees it: refusals count towards the failure limit and only a buyer
 // added and tagged resets it, as the real requests do.
@@ -44,25 +45,43 @@ struct FakeRequests {
               auto found = ids_by_nick.find(nick);
               return found == ids_by_nick.end() ? std::string() : found->second;
             },
-            [this](const RunContext& context, const std::string& id, const std::string& tag_id) {
+            [this](const RunContext& context, const std::string& id,
+                   const std::string& tag_id) -> BuyerOutcome {
               record("add:" + id);
               {
                 std::lock_guard<std::mutex> lock(mutex);
                 tags_sent.push_back(tag_id);
               }
               if (on_add) on_add(context, id);
-              if (context.cancel.cancelled()) return false;
-              if (refuse_all || refused.count(id) || untaggable.count(id)) {
+              if (context.cancel.cancelled()) return {Failure::NoAnswer, {}};
+              const Failure failure = next_failure(id);
+              if (failure == Failure::LoginExpired || failure == Failure::DailyLimit)
+                return {failure, {}};
+              if (refuse_all || refused.count(id) || failure == Failure::NoAnswer) {
                 ++state.request_failures;
-                return false;
+                return {failure == Failure::NoAnswer ? failure : Failure::MemberRefused, "refused"};
+              }
+              context.member_added();
+              if (untaggable.count(id)) {
+                ++state.request_failures;
+                return {Failure::TagRefused, "设置失败"};
               }
               // As the real requests: confirmed, then judged unless stopped meanwhile.
               context.tagged();
               if (on_tagged) on_tagged(context, id);
-              if (context.cancel.cancelled()) return false;
+              if (context.cancel.cancelled()) return {Failure::NoAnswer, {}};
               state.request_failures = 0;
-              return true;
+              return {};
             }};
+  }
+  // The failure queued for the buyer's next request, if any.
+  Failure next_failure(const std::string& id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto queued = failures.find(id);
+    if (queued == failures.end() || queued->second.empty()) return Failure::None;
+    const Failure failure = queued->second.front();
+    queued->second.erase(queued->second.begin());
+    return failure;
   }
   void record(const std::string& call) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -78,6 +97,7 @@ struct FakeRequests {
   std::set<std::string> refused;
   std::set<std::string> untaggable;
   bool refuse_all = false;
+  std::map<std::string, std::vector<Failure>> failures;  // one per request, in order
   std::function<void(const RunContext&, const std::string&)> on_add;
   // Right after the marketplace confirmed the buyer's tag.
   std::function<void(const RunContext&, const std::string&)> on_tagged;
@@ -174,7 +194,7 @@ TEST_F(TaggingRun, BuyerNotTaggedIsNotRememberedAndIsRetried) {
   FakeRunView first(rows_with_ids(2));
   run_to_end(first);
   EXPECT_EQ(first.results(), (Lines{"添加成功", "添加失败"}));
-  EXPECT_EQ(log.lines().at(3), "添加失败！\r\n");
+  EXPECT_EQ(log.lines().at(3), "添加失败！原因：淘宝拒绝设置标签（设置失败）\r\n");
   fake.take_calls();
 
   fake.untaggable.clear();
@@ -196,9 +216,9 @@ TEST_F(TaggingRun, TenConsecutiveRefusalsStopTheRun) {
   fake.refuse_all = true;
   FakeRunView view(rows_with_ids(13));
   run_to_end(view);
-  Lines expected(10, "添加失败");
-  expected.resize(13);
-  EXPECT_EQ(view.results(), expected) << "the unhandled rows are exactly the rest";
+  EXPECT_EQ(view.results(), Lines(13, "")) << "the refused rows are given back";
+  EXPECT_EQ(view.reasons().at(9), "淘宝拒绝添加会员（refused）") << "with their reasons";
+  EXPECT_EQ(view.counters(), std::make_pair(0, 0));
   EXPECT_EQ(shown(messages), Lines{kLimitMessage});
   EXPECT_EQ(state.request_failures, 0);
   EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
@@ -221,7 +241,8 @@ TEST_F(TaggingRun, FailureLimitCarriesOverFromTheLastRun) {
   fake.refuse_all = true;
   FakeRunView view(rows_with_ids(5));
   run_to_end(view);
-  EXPECT_EQ(view.results(), (Lines{"添加失败", "添加失败", "添加失败", "", ""}));
+  EXPECT_EQ(view.results(), Lines(5, "")) << "this run's three refused rows are given back";
+  EXPECT_EQ(fake.take_calls(), (Lines{"add:1", "add:2", "add:3"}));
   EXPECT_EQ(shown(messages), Lines{kLimitMessage});
 }
 
@@ -560,6 +581,177 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StoreFaultCase>& info) {
       return std::string(info.param.name);
     });
+
+// Only a buyer's own failure is final; one that met no answer is sent again by the next run.
+TEST_F(TaggingRun, EveryFailureHasItsReasonAndOnlyOwnFailuresAreFinal) {
+  fake.refused = {"3"};
+  fake.failures["4"] = {Failure::NoAnswer};
+  fake.untaggable = {"5"};
+  FakeRunView view({{"1", "a", "1", ""},
+                    {"2", "无名", "", ""},
+                    {"3", "c", "3", ""},
+                    {"4", "d", "4", ""},
+                    {"5", "e", "5", ""}});
+  run_to_end(view);
+  EXPECT_EQ(view.results(), (Lines{"添加成功", "添加失败", "添加失败", "", "添加失败"}));
+  EXPECT_EQ(view.reasons(),
+            (std::map<int, std::string>{{0, ""},
+                                        {1, "买家名片上没有买家ID"},
+                                        {2, "淘宝拒绝添加会员（refused）"},
+                                        {3, "淘宝没有应答（网络中断、超时或服务器出错）"},
+                                        {4, "淘宝拒绝设置标签（设置失败）"}}));
+  EXPECT_EQ(view.counters(), std::make_pair(1, 3));
+  const Lines lines = log.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "添加失败！原因：买家名片上没有买家ID\r\n"),
+            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "暂未添加！原因：淘宝没有应答（网络中断、超时或服务器出错），下次开始添加时"
+                      "会重新添加。\r\n"),
+            lines.end());
+  fake.take_calls();
+
+  run_to_end(view);
+  EXPECT_EQ(fake.take_calls(), (Lines{"add:4"}));
+  EXPECT_EQ(view.results().at(3), "添加成功");
+  EXPECT_EQ(view.reasons().at(3), "");
+}
+
+// A clock that the test moves; starts at 23:00 Beijing time on 2026-12-13.
+struct TestClock {
+  std::shared_ptr<std::atomic<std::int64_t>> seconds =
+      std::make_shared<std::atomic<std::int64_t>>(1797174000);
+  Clock clock() const {
+    return [seconds = seconds] {
+      return std::chrono::system_clock::time_point(std::chrono::seconds(*seconds));
+    };
+  }
+};
+
+// Waits until the run log holds a line with this text.
+void wait_for_line(LogRecorder& log, const std::string& part) {
+  for (;;) {
+    for (const std::string& line : log.lines()) {
+      if (line.find(part) != std::string::npos) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// The run stops before passing the day's allowance, says how many remain and when it goes on,
+// and goes on by itself once the marketplace's next day has begun.
+TEST_F(TaggingRun, DailyAllowanceWaitsForTheNextMarketplaceDay) {
+  TestClock now;
+  FakeRunView view(rows_with_ids(5));
+  RunController runs(state, store, gate, view, fake.requests());
+  runs.set_daily_allowance({3, now.clock()});
+  runs.press();
+  wait_for_line(log, "自动继续添加");
+  EXPECT_EQ(fake.take_calls(), (Lines{"add:1", "add:2", "add:3"}));
+  EXPECT_EQ(log.lines().back(),
+            "今日已添加满3个（淘宝每天的上限），已暂停添加，还剩2个买家未添加。将于北京时间2026-"
+            "12-14 00:00后自动继续添加。\r\n");
+  EXPECT_TRUE(runs.running());
+  *now.seconds += 3600;  // midnight in Beijing
+  state.worker_thread.join();
+  EXPECT_EQ(fake.take_calls(), (Lines{"add:4", "add:5"}));
+  EXPECT_EQ(view.results(), Lines(5, "添加成功"));
+  EXPECT_EQ(view.daily_adds(), (Lines{"0/3", "1/3", "2/3", "3/3", "0/3", "1/3", "2/3"}));
+  EXPECT_EQ(shown(messages).size(), 1u);
+  EXPECT_EQ(shown(messages).at(0).rfind(
+                "今日已达上限|今日已添加满3个（淘宝每天的上限），已暂停添加，还剩2个", 0),
+            0u);
+
+  DedupStore reader(dir.path());
+  ASSERT_EQ(open_store(reader), StoreOpening::Opened);
+  EXPECT_EQ(store_adds_on(reader, kShop, "2026-12-13"), 3);
+  EXPECT_EQ(store_adds_on(reader, kShop, "2026-12-14"), 2);
+  EXPECT_EQ(store_adds_on(reader, "另一家店", "2026-12-14"), 0);
+}
+
+// The count is kept in the store: a later run of the same day starts from it, and Stop ends the
+// wait with nothing more shown.
+TEST_F(TaggingRun, DailyCountCarriesOverAndStopEndsTheWait) {
+  TestClock now;
+  {
+    FakeRunView first(rows_with_ids(2));
+    RunController runs(state, store, gate, first, fake.requests());
+    runs.set_daily_allowance({3, now.clock()});
+    runs.press();
+    state.worker_thread.join();
+  }
+  FakeRunView second(rows_with_ids(3, 3));
+  RunController runs(state, store, gate, second, fake.requests());
+  runs.set_daily_allowance({3, now.clock()});
+  runs.press();
+  wait_for_line(log, "还剩2个买家未添加");
+  runs.press();
+  state.worker_thread.join();
+  EXPECT_EQ(second.results(), (Lines{"添加成功", "", ""}));
+  EXPECT_EQ(second.daily_adds().front(), "2/3");
+  const std::size_t boxes = shown(messages).size();
+  *now.seconds += 3600;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(shown(messages).size(), boxes);
+  EXPECT_EQ(fake.take_calls(), (Lines{"add:1", "add:2", "add:3"}));
+}
+
+enum class AfterLogin { SameShop, OtherShop, Stop };
+
+struct LoginCase {
+  const char* name;
+  AfterLogin what;
+  Lines results;
+  Lines calls;
+  Lines messages;
+};
+
+class ExpiredLogin : public TaggingRun, public testing::WithParamInterface<LoginCase> {};
+
+// The login expires at buyer 2: the run pauses there without marking it and asks for the login.
+TEST_P(ExpiredLogin, PausesOnTheBuyerUntilTheSameShopIsBack) {
+  const LoginCase& c = GetParam();
+  fake.failures["2"] = {Failure::LoginExpired};
+  FakeRunView view(rows_with_ids(3));
+  RunController runs(state, store, gate, view, fake.requests());
+  runs.press();
+  while (view.login_asked() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(view.results(), (Lines{"添加成功", "", ""}));
+  EXPECT_TRUE(runs.running());
+  switch (c.what) {
+    case AfterLogin::SameShop:
+      runs.shop_recognised(kShop);
+      break;
+    case AfterLogin::OtherShop:
+      runs.shop_recognised("另一家店");
+      break;
+    case AfterLogin::Stop:
+      runs.press();
+      break;
+  }
+  state.worker_thread.join();
+  EXPECT_EQ(view.results(), c.results);
+  EXPECT_EQ(fake.take_calls(), c.calls);
+  EXPECT_EQ(shown(messages), c.messages);
+  EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
+  EXPECT_EQ(view.counters().second, 0);
+  EXPECT_EQ(state.request_failures, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExpiredLogin,
+    testing::Values(
+        LoginCase{"same_shop",
+                  AfterLogin::SameShop,
+                  Lines(3, "添加成功"),
+                  Lines{"add:1", "add:2", "add:2", "add:3"},
+                  {}},
+        LoginCase{
+            "other_shop", AfterLogin::OtherShop, Lines{"添加成功", "", ""}, Lines{"add:1", "add:2"},
+            Lines{"店铺不同|重新登录的是另一家店铺（另一家店），已停止添加！请登录店铺测试旗舰"
+                  "店后再开始添加。"}},
+        LoginCase{
+            "stop", AfterLogin::Stop, Lines{"添加成功", "", ""}, Lines{"add:1", "add:2"}, {}}),
+    [](const testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv::run

@@ -28,6 +28,9 @@ using testing_support::shown;
 using Lines = std::vector<std::string>;
 
 const std::string kAlready = "已是会员，跳过添加！";
+const std::string kLimitMessage =
+    "添加失败|已连续10次添加失败，已停止添加！这些买家已恢复为未添加，请查看运行日志中的原因，稍后"
+    "再开始添加。";
 
 std::string member_update(const std::string& id, int count, const std::string& token = "tok") {
   return "/wangwang/updateMemberInfo.do?buyerId=" + id + "&_tb_token_=" + token +
@@ -116,7 +119,8 @@ TEST_F(MarketplaceRun, MemberNotTaggedIsRetriedNextRun) {
   run_to_end(first);
   EXPECT_EQ(first.results(), (Lines{"添加成功", "添加失败"}));
   EXPECT_EQ(log.lines().at(6), "标签设置失败！\r\n");
-  EXPECT_EQ(log.lines().at(7), "添加失败！\r\n");
+  EXPECT_EQ(log.lines().at(7), "添加失败！原因：淘宝拒绝设置标签（设置失败）\r\n");
+  EXPECT_EQ(first.reasons().at(1), "淘宝拒绝设置标签（设置失败）");
 
   FakeRunView second(rows_with_ids(2));
   run_to_end(second);
@@ -124,34 +128,39 @@ TEST_F(MarketplaceRun, MemberNotTaggedIsRetriedNextRun) {
   EXPECT_EQ(crm.targets().back(), tag_assign("2"));
 }
 
-TEST_F(MarketplaceRun, DailyCapStopsTheRunAfterTenRefusals) {
+// The marketplace names its daily limit: the run waits for the next day at once, without a
+// second request, and the refused buyer stays unhandled with its reason.
+TEST_F(MarketplaceRun, RefusalNamingTheDailyLimitPausesTheRunAtOnce) {
   crm.set_daily_cap(2);
   FakeRunView view(rows_with_ids(15));
-  run_to_end(view);
-  EXPECT_EQ(shown(messages),
-            Lines{"添加失败|已连续添加失败超过10个了，可能您今天已添加满5000个了，请间隔24小时后再"
-                  "添加！"});
-  EXPECT_EQ(crm.targets().size(), 2u * 2 + 10);
+  RunController runs(state, store, gate, view, marketplace_requests(state));
+  runs.press();
+  while (log.lines().empty() || log.lines().back().find("自动继续添加") == std::string::npos) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  runs.press();
+  state.worker_thread.join();
+  EXPECT_EQ(crm.targets().size(), 2u * 2 + 1);
   int count = 0;
   buyers::export_buyer_text(view.rows(), false, count);
-  EXPECT_EQ(count, 3) << "rows 13 to 15 are the unhandled rest";
-  EXPECT_EQ(view.results().at(11), "添加失败");
-  EXPECT_EQ(view.results().at(12), "");
-  EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
+  EXPECT_EQ(count, 13) << "the refused buyer is left for the next day";
+  EXPECT_EQ(view.reasons().at(2), "今日添加数量已达淘宝上限（今日添加会员数已达上限）");
+  EXPECT_EQ(shown(messages).size(), 1u);
+  EXPECT_EQ(shown(messages).at(0).rfind(
+                "今日已达上限|淘宝提示今日添加数量已达上限，已暂停添加，还剩13个", 0),
+            0u);
+  EXPECT_EQ(state.request_failures, 0);
 }
 
-// Every member update succeeds and every tag request is refused: ten buyers in a row end
-// "添加失败", and the run stops there.
+// Every member update succeeds and every tag request is refused: after ten buyers in a row the
+// run stops, and those ten are given back as unhandled.
 TEST_F(MarketplaceRun, TenRefusedTagRequestsInARowStopTheRun) {
   crm.set_tag_answer("<p>设置失败</p>");
   FakeRunView view(rows_with_ids(12));
   run_to_end(view);
-  Lines expected(10, "添加失败");
-  expected.resize(12);
-  EXPECT_EQ(view.results(), expected);
-  EXPECT_EQ(shown(messages),
-            Lines{"添加失败|已连续添加失败超过10个了，可能您今天已添加满5000个了，请间隔24小时后再"
-                  "添加！"});
+  EXPECT_EQ(view.results(), Lines(12, ""));
+  EXPECT_EQ(view.counters(), std::make_pair(0, 0));
+  EXPECT_EQ(shown(messages), Lines{kLimitMessage});
   EXPECT_EQ(crm.targets().size(), 2u * 10);
 }
 

@@ -49,8 +49,10 @@ ScriptedResponse FakeCrm::member_update(const RecordedRequest& request) {
     return hang;
   }
   if (member_answer_set_) return html(member_answer_);
-  const bool refused =
-      refused_members_.count(buyer_id) || (daily_cap_ >= 0 && members_added_ >= daily_cap_);
+  if (daily_cap_ >= 0 && members_added_ >= daily_cap_) {
+    return html("jsonp43({\"code\":0,\"msg\":\"今日添加会员数已达上限\"})");
+  }
+  const bool refused = refused_members_.count(buyer_id) != 0;
   if (!refused) ++members_added_;
   return html(refused ? "jsonp43({\"code\":0,\"msg\":\"failed\"})"
                       : "jsonp43({\"code\":1,\"msg\":\"ok\"})");

@@ -27,7 +27,8 @@ class FakeCrm {
   void set_name_card(const std::string& nick, std::string page);
   void refuse_member(const std::string& buyer_id);
   void refuse_tag(const std::string& buyer_id);
-  // Member updates beyond this many successful ones are refused (the daily allowance).
+  // Member updates beyond this many successful ones are refused with a message that names the
+  // daily limit.
   void set_daily_cap(int members);
   // Every member update answers with exactly these bytes.
   void set_member_answer(std::string bytes);

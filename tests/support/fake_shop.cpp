@@ -32,6 +32,16 @@ ScriptedResponse login_form(const std::string& error) {
               "<input type=\"submit\" id=\"go\" value=\"登录\"></form></body></html>");
 }
 
+// What the marketplace answers a CRM request without a valid login: off to the login page.
+ScriptedResponse to_login_page() {
+  ScriptedResponse response;
+  response.status = 302;
+  response.headers = {
+      {"Location",
+       "https://login.taobao.com/member/login.jhtml?redirectURL=http%3A%2F%2Fcrm.taobao.com%2F"}};
+  return response;
+}
+
 }  // namespace
 
 FakeShop::FakeShop() {
@@ -176,15 +186,21 @@ ScriptedResponse FakeShop::member_update(const RecordedRequest& request) {
         break;
     }
   }
-  if (!logged_in(request) || request.query("_tb_token_") != kToken) return refused;
+  if (!logged_in(request)) return to_login_page();
+  if (request.query("_tb_token_") != kToken) {
+    return html("jsonp43({\"code\":0,\"msg\":\"_tb_token_ invalid\"})");
+  }
   if (request.query("callBack") != "jsonp43" || request.query("_input_charset") != "UTF-8")
     return refused;
   if (known_ids_.count(buyer_id) == 0) return refused;  // no such buyer
-  if (daily_cap_ >= 0 && accepted_today_ >= daily_cap_) return refused;
+  if (daily_cap_ >= 0 && accepted_today_ >= daily_cap_) {
+    return html("jsonp43({\"code\":0,\"msg\":\"今日添加会员数已达上限\"})");
+  }
   ++accepted_today_;
   members_.insert(buyer_id);
   if (expire_after_ >= 0 && static_cast<int>(members_.size()) >= expire_after_) {
     session_secret_.clear();
+    expire_after_ = -1;
   }
   return html("jsonp43({\"code\":1,\"msg\":\"ok\"})");
 }
@@ -192,8 +208,9 @@ ScriptedResponse FakeShop::member_update(const RecordedRequest& request) {
 ScriptedResponse FakeShop::tag_assignment(const RecordedRequest& request) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string buyer_id = request.query("buyerId");
-  if (!logged_in(request) || request.query("_tb_token_") != kToken ||
-      members_.count(buyer_id) == 0 || request.query("event_submit_doAddMemberGroup").empty()) {
+  if (!logged_in(request)) return to_login_page();
+  if (request.query("_tb_token_") != kToken || members_.count(buyer_id) == 0 ||
+      request.query("event_submit_doAddMemberGroup").empty()) {
     return html("<p>操作失败</p>");
   }
   tagged_[buyer_id].push_back(request.query("groupingId"));

@@ -34,14 +34,16 @@ class FakeShop {
   // Forgets every buyer, fault, record and login: a new day on a new marketplace.
   void reset();
   void add_buyer(const std::string& nick, const std::string& buyer_id);
-  // Member updates beyond this many accepted ones today are refused.
+  // Member updates beyond this many accepted ones today are refused with a message that names
+  // the daily limit. A CRM request without a valid login is sent to the login page.
   void set_daily_cap(int accepted);
   void start_new_day();
   // The member update for this buyer meets the fault.
   void set_fault(const std::string& buyer_id, Fault fault);
   // The CRM tag page answers this much later (a slow marketplace).
   void delay_tag_page(std::chrono::milliseconds delay);
-  // The login expires right after this many accepted member updates (before their tagging).
+  // The login expires once, right after this many accepted member updates (before their
+  // tagging).
   void expire_session_after(int accepted);
 
   // Group ids that each buyer was put under, in order.
