@@ -26,8 +26,13 @@ constexpr int kFailureLimit = 10;
 }  // namespace
 
 RunController::RunController(SessionState& state, DedupStore& store, WorkGate& gate, RunView& view,
-                             BuyerRequests requests)
-    : state_(state), store_(store), gate_(gate), view_(view), requests_(std::move(requests)) {}
+                             BuyerRequests requests, SavedList* saved_list)
+    : state_(state),
+      store_(store),
+      gate_(gate),
+      view_(view),
+      requests_(std::move(requests)),
+      saved_list_(saved_list) {}
 
 RunController::~RunController() { shutdown(); }
 
@@ -140,9 +145,12 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
     if (!on_ui(run, [&] { row = view_.row(index); })) return;
     if (!row.buyer_nick.empty()) {
       std::string result = row.add_result;
+      bool result_kept = false;  // with the buyer's remember
       auto set_result = [&](const char* text) {
         result = text;
-        return on_ui(run, [&] { view_.set_result(index, result); });
+        if (!on_ui(run, [&] { view_.set_result(index, result); })) return false;
+        if (saved_list_ && !result_kept) saved_list_->keep_result(index, result);
+        return true;
       };
       // The tag that the combo box shows now is the one this buyer is sent and kept under.
       StoreKey key{shop, state_.selected_tag_id.get(), row.buyer_id};
@@ -169,12 +177,20 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
         const RunContext context{
             log, run->cancel, [&](const std::string& text) { tell(text, {}); },
             // Kept the moment the marketplace confirms, whatever comes next (Stop, closing).
-            [&] { remember_failed = store_remember(store_, key) == StoreRemember::Failed; }};
+            [&] {
+              bool listed = false;
+              const StoreRemember remembered = store_remember(store_, key, [&](sqlite3* db) {
+                listed = saved_list_ && saved_list_->keep_result_on(db, index, kAdded);
+              });
+              remember_failed = remembered == StoreRemember::Failed;
+              result_kept = listed && remembered == StoreRemember::Kept;
+            }};
         if (!key.buyer_id.empty() && requests_.member_add(context, key.buyer_id, key.tag_id)) {
           ++successes;
           if (!set_result(kAdded)) return;
         } else {
           ++failures;
+          result_kept = false;
           if (!set_result(kNotAdded)) return;
           log("添加失败！\r\n");
         }
