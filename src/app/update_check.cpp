@@ -11,7 +11,7 @@
 #include "net/fetch_page.h"
 #include "text/charset.h"
 #include "text/split_text.h"
-#include "text/utf8.h"
+#include "text/utf8_or_gbk.h"
 #include "text/web_link.h"
 
 namespace qv {
@@ -24,10 +24,11 @@ constexpr std::chrono::seconds kUpdateCheckLimit{15};
 
 std::string maker_url(const char* path) { return std::string("http://") + hosts::kMaker + path; }
 
-// The maker's files are GBK; one that is already valid UTF-8 is taken as it is. A byte that is
-// no GBK character becomes U+FFFD, so that one bad byte never loses the whole text.
+// The maker's files are GBK; one is taken as UTF-8 only on clear evidence, since GBK text is
+// often valid UTF-8 by accident. A byte that is no GBK character becomes U+FFFD, so that one bad
+// byte never loses the whole text.
 std::string page_text(const std::string& bytes) {
-  return net::utf8::is_valid(bytes) ? bytes : net::gbk_to_utf8(bytes);
+  return net::is_evidently_utf8(bytes) ? bytes : net::gbk_to_utf8(bytes);
 }
 
 // The value of a "label|value|..." line: its second field, empty when there is none.

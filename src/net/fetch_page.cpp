@@ -7,7 +7,7 @@ namespace qv::net {
 
 namespace {
 
-std::string fetch(const std::string& url, const CancelToken* cancel, long total_seconds) {
+FetchedPage fetch(const std::string& url, const CancelToken* cancel, long total_seconds) {
   if (url.empty()) return {};
   HttpCall call;
   call.url = url;
@@ -18,16 +18,17 @@ std::string fetch(const std::string& url, const CancelToken* cancel, long total_
   call.total_seconds = total_seconds;
   call.cancel = cancel;
   HttpReply reply = perform(call);
-  return reply.responded && !reply.cancelled ? std::move(reply.body) : std::string();
+  if (!reply.responded || reply.cancelled) return {};
+  return {std::move(reply.body), std::move(reply.headers)};
 }
 
 }  // namespace
 
 std::string fetch_page(const std::string& url, long total_seconds) {
-  return fetch(url, nullptr, total_seconds);
+  return fetch(url, nullptr, total_seconds).body;
 }
 
-std::string fetch_page_cancellable(const std::string& url, const CancelToken& cancel) {
+FetchedPage fetch_page_cancellable(const std::string& url, const CancelToken& cancel) {
   return fetch(url, &cancel, 0);
 }
 

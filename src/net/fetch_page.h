@@ -13,7 +13,15 @@ namespace qv::net {
 // positive `total_seconds` ends the request sooner than the default limit.
 std::string fetch_page(const std::string& url, long total_seconds = 0);
 
-// fetch_page that the token aborts at once; empty bytes when it was cancelled.
-std::string fetch_page_cancellable(const std::string& url, const CancelToken& cancel);
+// A fetched page: the body, and the response's header block that tells its charset (both empty
+// when no response came).
+struct FetchedPage {
+  std::string body;
+  std::string headers;
+};
+
+// fetch_page that the token aborts at once, with the response's headers; empty when it was
+// cancelled.
+FetchedPage fetch_page_cancellable(const std::string& url, const CancelToken& cancel);
 
 }  // namespace qv::net

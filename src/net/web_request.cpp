@@ -4,7 +4,7 @@
 #include "net/internet_client.h"
 #include "net/url_parts.h"
 #include "text/ascii.h"
-#include "text/charset.h"
+#include "text/page_text.h"
 #include "text/split_text.h"
 #include "text/text_util.h"
 
@@ -72,12 +72,6 @@ std::string wire_path(const std::string& path) {
   return out;
 }
 
-bool is_utf8_body(const std::string& body, const std::string& headers) {
-  const std::size_t early = body.find("utf-8");
-  if (early != std::string::npos && early < 499) return true;
-  return contains(ascii_lowercase(headers), "utf-8");
-}
-
 // Location, Set-Cookie and the cookie merge from the response's header block.
 void read_response_headers(WebRequest& request) {
   request.new_cookies.clear();
@@ -119,8 +113,7 @@ std::string web_request(WebRequest& request) {
   request.response_headers = reply.headers;
   read_response_headers(request);
 
-  const std::string body(up_to_first_nul(reply.body));
-  return is_utf8_body(body, request.response_headers) ? body : gbk_to_utf8(body);
+  return page_text(reply.body, request.response_headers);
 }
 
 std::string web_request(const std::string& url, const CancelToken* cancel) {

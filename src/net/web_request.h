@@ -38,10 +38,10 @@ struct WebRequest {
   const CancelToken* cancel = nullptr;  // in: aborts the request at once from another thread
 };
 
-// Performs the request. The result is the body, decoded from GBK unless it is UTF-8 (the bytes
-// "utf-8" within its first 500 bytes, or "utf-8" in any case in the headers), cut at its first
-// NUL; empty when the URL has no host or a bad port (outputs untouched), when the request is
-// cancelled (outputs untouched), or when no response came.
+// Performs the request. The result is the body's page_text (UTF-8 when the body or the headers
+// say so, otherwise GBK; cut at its first NUL); empty when the URL has no host or a bad port
+// (outputs untouched), when the request is cancelled (outputs untouched), or when no response
+// came.
 std::string web_request(WebRequest& request);
 
 // The URL-only form that the marketplace requests use.

@@ -5,7 +5,6 @@
 #include "core/hosts.h"
 #include "text/charset.h"
 #include "text/text_util.h"
-#include "text/utf8.h"
 
 namespace qv::shop {
 
@@ -18,11 +17,6 @@ std::string login_page_url() {
 
 std::string crm_tag_page_url() {
   return std::string("http://") + hosts::kCrm + "/label/label_list.htm";
-}
-
-std::string page_text(std::string_view body) {
-  body = net::up_to_first_nul(body);
-  return net::utf8::is_valid(body) ? std::string(body) : std::string();
 }
 
 std::string shop_name_in(std::string_view page_text) {

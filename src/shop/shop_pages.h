@@ -5,7 +5,8 @@
 #include <vector>
 
 // The marketplace pages of the shop session: the login page that the browser opens, and the CRM
-// tag page that names the logged-in shop and lists its tags and the session's token.
+// tag page that names the logged-in shop and lists its tags and the session's token. The readers
+// take the page's text as net::page_text gives it.
 namespace qv::shop {
 
 struct TagEntry {
@@ -15,9 +16,6 @@ struct TagEntry {
 
 std::string login_page_url();
 std::string crm_tag_page_url();
-
-// The page's text: the body up to its first NUL when it is valid UTF-8, otherwise empty.
-std::string page_text(std::string_view body);
 
 // The name in the page's first username element; empty when it has none.
 std::string shop_name_in(std::string_view page_text);

@@ -10,6 +10,7 @@
 #include "net/web_request.h"
 #include "shop/shop_pages.h"
 #include "shop/shop_view.h"
+#include "text/page_text.h"
 
 namespace qv::shop {
 
@@ -31,13 +32,15 @@ void ShopSession::forget_shop() {
 void ShopSession::start_check(bool kept) {
   if (checking_) return;
   checking_ = true;
-  run_in_background<std::string>(
+  run_in_background<net::FetchedPage>(
       this, [cancel = cancel_] { return net::fetch_page_cancellable(crm_tag_page_url(), *cancel); },
-      [this, kept](std::string body) { finish_check(body, kept); });
+      [this, kept](net::FetchedPage page) {
+        finish_check(net::page_text(page.body, page.headers), kept);
+      });
 }
 
-void ShopSession::finish_check(const std::string& body, bool kept) {
-  std::string name = shop_name_in(page_text(body));
+void ShopSession::finish_check(const std::string& page_text, bool kept) {
+  std::string name = shop_name_in(page_text);
   bool recognised = is_recognised_shop_name(name);
   if (kept && !recognised) {
     checking_ = false;
@@ -69,16 +72,16 @@ void ShopSession::refresh_tags() { refresh_then_select(nullptr); }
 void ShopSession::select_tag() { select_then(nullptr); }
 
 void ShopSession::refresh_then_select(std::function<void()> then) {
-  run_in_background<std::string>(
+  run_in_background<net::FetchedPage>(
       this, [cancel = cancel_] { return net::fetch_page_cancellable(crm_tag_page_url(), *cancel); },
-      [this, then = std::move(then)](std::string body) {
-        show_tags(body);
+      [this, then = std::move(then)](net::FetchedPage page) {
+        show_tags(net::page_text(page.body, page.headers));
         select_then(then);
       });
 }
 
-void ShopSession::show_tags(const std::string& body) {
-  std::vector<TagEntry> tags = tags_in(page_text(body));
+void ShopSession::show_tags(const std::string& page_text) {
+  std::vector<TagEntry> tags = tags_in(page_text);
   if (tags.empty()) {
     // The earlier list and choice stay in force.
     message_box("您的店铺未发现标签，请先添加标签！");

@@ -48,10 +48,10 @@ class ShopSession : public QObject {
 
  private:
   void start_check(bool kept);
-  void finish_check(const std::string& body, bool kept);
+  void finish_check(const std::string& page_text, bool kept);
   void refresh_then_select(std::function<void()> then);
   void select_then(std::function<void()> then);
-  void show_tags(const std::string& body);
+  void show_tags(const std::string& page_text);
 
   SessionState& state_;
   ShopView& view_;

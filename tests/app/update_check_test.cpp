@@ -98,6 +98,7 @@ TEST_P(UpdateCheck, ReadsTheMakersFiles) {
 }
 
 const std::string kGbkLog("\xb8\xfc\xd0\xc2\xc8\xd5\xd6\xbe");  // 更新日志 in GBK
+const std::string kGbkSmall("\xd0\xa1");  // 小 in GBK, and valid UTF-8 (U+0421) as well
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpdateCheck,
@@ -142,6 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                                kGbkLog,
                                MessageAnswer::No,
                                {{}, {}, StartUp::Continue, "2.1", "更新日志@", "更新日志"}},
+                    UpdateCase{"gbk_files_that_are_valid_utf8",
+                               "v|2.1\r\nd|x\r\nt|" + kTutorial + "\r\nl|" + kGbkSmall + "\r\n",
+                               kGbkSmall,
+                               MessageAnswer::No,
+                               {{}, {}, StartUp::Continue, "2.1", "小", "小"}},
                     UpdateCase{"bad_byte_in_dev_log",
                                version_file("2.1"),
                                kGbkLog + "\xff!",

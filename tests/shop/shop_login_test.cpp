@@ -14,6 +14,7 @@
 #include "core/session_state.h"
 #include "fake_shop_view.h"
 #include "net/cookie_store.h"
+#include "net/fetch_page.h"
 #include "net/host_map.h"
 #include "shop/kept_login.h"
 #include "shop/shop_login_window.h"
@@ -45,6 +46,15 @@ ScriptedResponse page(std::string body) {
   return response;
 }
 
+// The store's cookies of that name.
+std::vector<net::Cookie> store_cookies_named(const std::string& name) {
+  std::vector<net::Cookie> named;
+  for (const net::Cookie& cookie : net::all_cookies()) {
+    if (cookie.name == name) named.push_back(cookie);
+  }
+  return named;
+}
+
 class LoginWindow : public testing::Test {
  protected:
   LoginWindow() {
@@ -64,6 +74,21 @@ class LoginWindow : public testing::Test {
       return page(logged_in ? shop_page + " _tb_token_=tok" + std::to_string(++token_serial) + "\""
                             : login_page);
     });
+  }
+
+  // The program fetches a page whose answer sets the cookie (a Set-Cookie value).
+  void fetch_setting_cookie(const std::string& set_cookie) {
+    ScriptedResponse answer = page("<p>");
+    answer.headers.push_back({"Set-Cookie", set_cookie});
+    fake().on("/set_cookie", answer);
+    net::fetch_page("http://crm.taobao.com/set_cookie");
+  }
+
+  // The profile of the login window's browser; opens the window.
+  QWebEngineCookieStore* browser_cookies() {
+    shop_login.open_shop_login();
+    auto* browser = shop_login.login_window()->findChild<QWebEngineView*>();
+    return browser->page()->profile()->cookieStore();
   }
 
   SessionState state;
@@ -158,6 +183,84 @@ TEST_F(LoginWindow, ResponseCookiesReachTheBrowserAndBrowserCookiesTheRequests) 
         return false;
       }(),
       10000);
+}
+
+bool reported(const QSignalSpy& spy, const char* name, const char* value) {
+  for (const QList<QVariant>& arguments : spy) {
+    auto cookie = arguments.at(0).value<QNetworkCookie>();
+    if (cookie.name() == name && cookie.value() == value) return true;
+  }
+  return false;
+}
+
+TEST_F(LoginWindow, CookieThatResponsesChangeKeepsItsNewestValueWhileTheBrowserCatchesUp) {
+  QWebEngineCookieStore* browser = browser_cookies();
+  QSignalSpy added(browser, &QWebEngineCookieStore::cookieAdded);
+  fetch_setting_cookie("x=old; Domain=.taobao.com; Path=/");
+  QTRY_VERIFY_WITH_TIMEOUT(reported(added, "x", "old"), 10000);
+
+  // Whenever the browser reports a change of x, a request of the program at that moment must
+  // carry the newest value. Connected after the mirror, so this sees the store as the mirror
+  // left it.
+  std::vector<std::string> values_seen;
+  auto watch = [&](const QNetworkCookie& cookie) {
+    if (cookie.name() != "x") return;
+    values_seen.push_back(net::store_cookie_text("crm.taobao.com", false));
+  };
+  QObject::connect(browser, &QWebEngineCookieStore::cookieAdded, &session, watch);
+  QObject::connect(browser, &QWebEngineCookieStore::cookieRemoved, &session, watch);
+
+  // Two answers change x before the browser hears of the first: it reports old removed, new
+  // added, new removed, newer added.
+  fetch_setting_cookie("x=new; Domain=.taobao.com; Path=/");
+  fetch_setting_cookie("x=newer; Domain=.taobao.com; Path=/");
+  QTRY_VERIFY_WITH_TIMEOUT(reported(added, "x", "newer"), 10000);
+  // The same value again with a lifetime: the browser reports newer removed and added again.
+  added.clear();
+  fetch_setting_cookie("x=newer; Domain=.taobao.com; Path=/; Max-Age=3600");
+  QTRY_VERIFY_WITH_TIMEOUT(reported(added, "x", "newer"), 10000);
+  QTest::qWait(200);  // any late report
+
+  EXPECT_GE(values_seen.size(), 6u);
+  for (const std::string& text : values_seen) EXPECT_EQ(text, "x=newer");
+  std::vector<net::Cookie> x = store_cookies_named("x");
+  ASSERT_EQ(x.size(), 1u);
+  EXPECT_EQ(x[0].value, "newer");
+  EXPECT_NE(x[0].expires, 0);
+
+  // A removal the browser makes itself still reaches the store.
+  QWebEngineView* view = shop_login.login_window()->findChild<QWebEngineView*>();
+  view->setHtml(QStringLiteral("<script>document.cookie='x=; domain=.taobao.com; path=/; "
+                               "expires=Thu, 01 Jan 1970 00:00:00 GMT'</script>"),
+                QUrl(QStringLiteral("http://crm.taobao.com/")));
+  QTRY_VERIFY_WITH_TIMEOUT(store_cookies_named("x").empty(), 10000);
+}
+
+TEST_F(LoginWindow, HostOnlyCookieStaysHostOnlyBothWays) {
+  QWebEngineCookieStore* browser = browser_cookies();
+  QSignalSpy added(browser, &QWebEngineCookieStore::cookieAdded);
+
+  // Set by an answer to the program, without a domain: for crm.taobao.com alone.
+  fetch_setting_cookie("h=1; Path=/");
+  QTRY_VERIFY_WITH_TIMEOUT(reported(added, "h", "1"), 10000);
+  // Set by a page in the browser, without a domain.
+  QWebEngineView* view = shop_login.login_window()->findChild<QWebEngineView*>();
+  view->setHtml(QStringLiteral("<script>document.cookie='b=2; path=/'</script>"),
+                QUrl(QStringLiteral("http://crm.taobao.com/")));
+  QTRY_VERIFY_WITH_TIMEOUT(!store_cookies_named("b").empty(), 10000);
+  QTest::qWait(200);  // any late report
+
+  for (const QList<QVariant>& arguments : added) {
+    auto cookie = arguments.at(0).value<QNetworkCookie>();
+    EXPECT_EQ(cookie.domain().toStdString(), "crm.taobao.com") << cookie.name().toStdString();
+  }
+  for (const char* name : {"h", "b"}) {
+    std::vector<net::Cookie> named = store_cookies_named(name);
+    ASSERT_EQ(named.size(), 1u) << name;
+    EXPECT_EQ(named[0].domain, "crm.taobao.com") << name;
+  }
+  EXPECT_EQ(net::store_cookie_text("crm.taobao.com", false), "h=1; b=2");
+  EXPECT_EQ(net::store_cookie_text("shop.crm.taobao.com", false), "");
 }
 
 }  // namespace

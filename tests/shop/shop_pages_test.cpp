@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/page_text.h"
+
 namespace qv::shop {
 namespace {
 
@@ -14,17 +16,20 @@ TEST(ShopPages, LoginPageAsksForTheCompactForm) {
   EXPECT_EQ(crm_tag_page_url(), "http://crm.taobao.com/label/label_list.htm");
 }
 
+constexpr char kUtf8Headers[] = "Content-Type: text/html; charset=utf-8";
+
 struct ShopNameCase {
   const char* name;
   std::string body;
   std::string shop_name;
   bool recognised;
+  const char* headers = kUtf8Headers;
 };
 
 class ShopName : public testing::TestWithParam<ShopNameCase> {};
 
 TEST_P(ShopName, IsReadFromTheFirstUsernameElement) {
-  std::string name = shop_name_in(page_text(GetParam().body));
+  std::string name = shop_name_in(net::page_text(GetParam().body, GetParam().headers));
   EXPECT_EQ(name, GetParam().shop_name);
   EXPECT_EQ(is_recognised_shop_name(name), GetParam().recognised);
 }
@@ -47,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
             "first shop", true},
         ShopNameCase{"emoji_outside_gbk_kept", "<span class=\"username\">店😀</span>", "店😀", true},
         ShopNameCase{"login_page", "<form>login</form>", "", false},
-        ShopNameCase{"not_utf8", "<span class=\"username\">\xB5\xEA\xC6\xCC\xC3\xFB</span>", "",
-                     false},
+        ShopNameCase{"not_utf8", "<span class=\"username\">\xB5\xEA\xC6\xCC\xC3\xFB</span>",
+                     "店铺名", true, ""},
         ShopNameCase{"text_ends_at_nul", "<span class=\"username\">ab\0cdef</span>"s, "", false}),
     [](const testing::TestParamInfo<ShopNameCase>& info) { return std::string(info.param.name); });
 
@@ -70,14 +75,34 @@ TEST(ShopPages, TagsAreReadInPageOrder) {
   EXPECT_TRUE(tags_in("no tags here").empty());
 }
 
+std::string repeated(const std::string& piece, std::size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += piece;
+  return text;
+}
+
+// Pages shaped to make the tag pattern work hardest: candidate tags whose lazy parts scan to the
+// line's end, a failed closing quote every few bytes, digit runs without the comma. The engine's
+// work stays linear in the page, far below its complexity limit, so the tag after them is found.
 TEST(ShopPages, LargePagesAreReadWhole) {
-  std::string page(6 << 20, 'x');
-  for (std::size_t at = 0; at < page.size(); at += 4096) page.replace(at, 6, "quot;:");
-  page += "quot;:5,&quot;name&quot;:&quot;last&quot;";
-  std::vector<TagEntry> tags = tags_in(page);
-  ASSERT_EQ(tags.size(), 1U);
-  EXPECT_EQ(tags[0].tag_name, "last");
-  EXPECT_EQ(shop_name_in(page_text(page + "<span class=\"username\">big shop</span>")), "big shop");
+  const std::string open = "quot;:,&quot;name&quot;:&quot;";
+  const std::size_t size = 2 << 20;
+  const std::string shapes[] = {
+      repeated(std::string(4090, 'x') + "quot;:", size),
+      repeated(open + std::string(4000, 'x') + "\n", size),
+      open + repeated("&quo", size),
+      repeated("quot;:" + std::string(1000, '1'), size),
+      repeated("quot;:1,&quot;name&quot;:&quo", size),
+  };
+  for (const std::string& shape : shapes) {
+    SCOPED_TRACE(shape.substr(0, 40));
+    std::string page = shape + "\nquot;:5,&quot;name&quot;:&quot;last&quot;";
+    std::vector<TagEntry> tags = tags_in(page);
+    ASSERT_EQ(tags.size(), 1U);
+    EXPECT_EQ(tags[0].tag_name, "last");
+    EXPECT_EQ(shop_name_in(net::page_text(page + "<span class=\"username\">big shop</span>", "")),
+              "big shop");
+  }
 }
 
 TEST(ShopPages, TokenEndsAtTheNextDoubleQuoteOrAmpersand) {

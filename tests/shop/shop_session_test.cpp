@@ -15,6 +15,7 @@
 #include "support/fake_marketplace.h"
 #include "support/log_recorder.h"
 #include "support/message_recorder.h"
+#include "text/charset.h"
 
 namespace qv::shop {
 namespace {
@@ -87,6 +88,53 @@ TEST_F(ShopCheck, RecognisedShopIsAnnouncedAndItsTagsLoaded) {
   EXPECT_EQ(state.selected_tag_id.get(), "101");
   EXPECT_EQ(state.session_token.get().substr(0, 3), "tok");
   EXPECT_EQ(log.text(), "获取标签完毕！\r\n");
+}
+
+// One charset rule for the shop check, the tag list and the token: UTF-8 when the headers or the
+// page say so, GBK otherwise.
+TEST_F(ShopCheck, PageInEitherCharsetIsRead) {
+  const std::string utf8_page = "<span class=\"username\">测试小店</span>" + std::string(kTags);
+  const std::string gbk_page = net::utf8_to_gbk(
+      "<span class=\"username\">测试小店</span>"
+      "quot;:101,&quot;name&quot;:&quot;新客户&quot;,"
+      "quot;:102,&quot;name&quot;:&quot;A&amp;B&quot;");
+  struct Case {
+    const char* name;
+    test::HeaderList headers;
+    std::string body;
+    std::vector<std::string> tags;
+  };
+  const Case cases[] = {
+      {"gbk_without_charset", {}, gbk_page, {"新客户", "A&amp;B"}},
+      {"gbk_declared",
+       {{"Content-Type", "text/html; charset=GBK"}},
+       gbk_page,
+       {"新客户", "A&amp;B"}},
+      {"utf8_said_by_page", {}, "<meta charset=\"utf-8\">" + utf8_page, {"新客户😀", "A&amp;B"}},
+      {"utf8_said_by_headers",
+       {{"Content-Type", "text/html; charset=UTF-8"}},
+       utf8_page,
+       {"新客户😀", "A&amp;B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.tags.clear();
+    state.session_token.set("");
+    fake.on(kTagPage, [&c](const test::RecordedRequest&) {
+      ScriptedResponse response;
+      response.headers = c.headers;
+      response.body = c.body + " _tb_token_=tok\"";
+      return response;
+    });
+    QSignalSpy finished(&session, &ShopSession::check_finished);
+    session.check_shop();
+    ASSERT_TRUE(finished.wait(kWaitMs));
+    EXPECT_TRUE(finished.front().at(0).toBool());
+    EXPECT_EQ(view.shop_name, "测试小店");
+    EXPECT_EQ(view.tags, c.tags);
+    EXPECT_EQ(state.tag_ids, (std::vector<std::string>{"101", "102"}));
+    EXPECT_EQ(state.session_token.get(), "tok");
+  }
 }
 
 TEST_F(ShopCheck, ShopNotFoundLeavesStartDisabledAndSaysNothing) {
