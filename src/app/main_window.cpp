@@ -17,6 +17,7 @@
 #include "buyers/buyer_list_actions.h"
 #include "buyers/buyer_list_model.h"
 #include "core/hosts.h"
+#include "core/message_box.h"
 #include "core/run_log.h"
 #include "core/session_state.h"
 #include "core/ui_thread.h"
@@ -39,7 +40,8 @@ MainWindow::MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyri
       file_dialog_(new CommonFileDialog(this)),
       buyer_list_(new buyers::BuyerListModel(this)),
       keyring_(std::move(keyring)),
-      store_(QCoreApplication::applicationDirPath().toStdString()) {
+      store_(QCoreApplication::applicationDirPath().toStdString()),
+      saved_list_(store_.folder) {
   skin::apply_skin(state_, 30, 50);
   setFixedSize(753, 560);
   controls_ = build_main_window_controls(*this);
@@ -72,7 +74,11 @@ MainWindow::MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyri
   kept_login_->restore();
 }
 
-MainWindow::~MainWindow() { set_run_log_sink(nullptr); }
+MainWindow::~MainWindow() {
+  set_run_log_sink(nullptr);
+  // Its import worker may be keeping a list in saved_list_, which goes before the children.
+  delete buyer_actions_;
+}
 
 void MainWindow::connect_links() {
   const std::pair<QPushButton*, const char*> maker_links[] = {
@@ -118,7 +124,7 @@ void MainWindow::connect_shop_session() {
 void MainWindow::connect_run() {
   run::RunView& view = *this;
   runs_ = std::make_unique<run::RunController>(state_, store_, gate_, view,
-                                               run::marketplace_requests(state_));
+                                               run::marketplace_requests(state_), &saved_list_);
   connect(controls_.start_button, &QPushButton::clicked, this, [this] { runs_->press(); });
   // The check recognised a shop and read its tags and token afresh: a run paused on an expired
   // login may go on.
@@ -127,6 +133,21 @@ void MainWindow::connect_run() {
   });
   connect(controls_.clear_store_button, &QPushButton::clicked, this,
           [this] { clear_store_on_request(store_); });
+}
+
+void MainWindow::offer_unfinished_list() {
+  if (!saved_list_.open()) return;
+  buyer_actions_->keep_lists_in(saved_list_);
+  const run::SavedListCounts kept = saved_list_.counts();
+  if (kept.handled == kept.total) return;
+  if (message_box("发现上次未完成的列表：共" + std::to_string(kept.total) + "个，已处理" +
+                      std::to_string(kept.handled) + "个。是否恢复？",
+                  {}, MessageButtons::YesNo) != MessageAnswer::Yes) {
+    saved_list_.forget_list();
+    return;
+  }
+  buyer_actions_->show_rows(saved_list_.rows());
+  show_counters(kept.successes, kept.failures);
 }
 
 std::optional<QString> MainWindow::choose_file_to_open(const QString& proposed) {

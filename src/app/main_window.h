@@ -10,6 +10,7 @@
 #include "run/member_add.h"
 #include "run/run_controller.h"
 #include "run/run_view.h"
+#include "run/saved_list.h"
 #include "shop/shop_view.h"
 
 namespace qv {
@@ -49,6 +50,11 @@ class MainWindow : public QWidget,
   shop::ShopSession& shop_session() { return *shop_session_; }
   shop::ShopLogin& shop_login() { return *shop_login_; }
   run::RunController& runs() { return *runs_; }
+
+  // Keeps the buyer list in data.edb from now on. When the list kept last has rows left
+  // unhandled, asks whether to take it up again: Yes shows its rows, results and counters, No
+  // forgets it.
+  void offer_unfinished_list();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -94,6 +100,7 @@ class MainWindow : public QWidget,
   shop::KeptLogin* kept_login_;
   shop::ShopLogin* shop_login_;
   run::DedupStore store_;
+  run::SavedList saved_list_;
   std::unique_ptr<run::RunController> runs_;
 };
 

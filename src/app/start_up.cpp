@@ -15,7 +15,9 @@ std::unique_ptr<MainWindow> start_up(SessionState& state) {
   // The update check's own messages are drawn with the skin too.
   skin::apply_skin(state, 30, 50);
   if (check_for_update(state, update_check_fetch(), open_link) == StartUp::Quit) return nullptr;
-  return std::make_unique<MainWindow>(state, std::make_unique<shop::QtKeyring>());
+  auto window = std::make_unique<MainWindow>(state, std::make_unique<shop::QtKeyring>());
+  window->offer_unfinished_list();
+  return window;
 }
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include "buyers/buyer_file.h"
 #include "buyers/buyer_list_model.h"
 #include "buyers/buyer_list_view.h"
+#include "buyers/list_keeper.h"
 #include "core/message_box.h"
 #include "core/work_gate.h"
 
@@ -56,17 +57,22 @@ void BuyerListActions::import_buyer_list() {
   // The file is read and parsed off the UI thread; the rows reach the model in one step.
   reader_ = std::thread([this, file = path->toStdString()] {
     std::vector<BuyerRow> rows = read_buyer_file(file);
+    if (keeper_) keeper_->keep_list(rows);
     QMetaObject::invokeMethod(
         this, [this, rows = std::move(rows)]() mutable { show_imported(std::move(rows)); },
         Qt::QueuedConnection);
   });
 }
 
-void BuyerListActions::show_imported(std::vector<BuyerRow> rows) {
+void BuyerListActions::show_rows(std::vector<BuyerRow> rows) {
   int count = static_cast<int>(rows.size());
   model_.replace_rows(std::move(rows));
   view_.show_total(count);
   view_.set_progress_maximum(std::clamp(count, 1, kProgressLimit));
+}
+
+void BuyerListActions::show_imported(std::vector<BuyerRow> rows) {
+  show_rows(std::move(rows));
   gate_.end();
   emit import_finished();
 }
@@ -98,6 +104,9 @@ void BuyerListActions::export_failure_reasons() {
               "成功");
 }
 
-void BuyerListActions::clear_buyer_list() { model_.clear(); }
+void BuyerListActions::clear_buyer_list() {
+  model_.clear();
+  if (keeper_) keeper_->forget_list();
+}
 
 }  // namespace qv::buyers

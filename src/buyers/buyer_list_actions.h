@@ -14,9 +14,11 @@ namespace qv::buyers {
 
 class BuyerListModel;
 class BuyerListView;
+class ListKeeper;
 
 // The buyer list's buttons: import a buyer file (read on a worker thread), export the handled or
-// unhandled rows, clear the list. All calls come from the UI thread.
+// unhandled rows, clear the list. All calls come from the UI thread. With a keeper, every imported
+// list is kept (on the import's worker thread) and clearing forgets it.
 class BuyerListActions : public QObject {
   Q_OBJECT
 
@@ -29,6 +31,10 @@ class BuyerListActions : public QObject {
   // The rows that carry a failure reason, as a CSV file.
   void export_failure_reasons();
   void clear_buyer_list();
+  // Set once, before the first import.
+  void keep_lists_in(ListKeeper& keeper) { keeper_ = &keeper; }
+  // Shows these rows (a kept list taken up again), their total and the progress maximum.
+  void show_rows(std::vector<BuyerRow> rows);
 
  signals:
   void import_finished();
@@ -39,6 +45,7 @@ class BuyerListActions : public QObject {
   BuyerListModel& model_;
   BuyerListView& view_;
   WorkGate& gate_;
+  ListKeeper* keeper_ = nullptr;
   std::thread reader_;
 };
 

@@ -54,12 +54,14 @@ bool use_write_ahead_log(sqlite3* db) {
   return wal;
 }
 
+}  // namespace
+
 // Opens an existing store read-write. Nothing is written before the file has shown itself a
 // store. Then: write-ahead log with a full sync at every commit (one flush per remembered buyer,
 // a record wholly in the log or not at all), the earlier layout brought up to date, and one
 // committed write that leaves the records as they were, so that a store which cannot be written
 // is known before the run relies on it.
-StoreOpening open_file(const std::string& path, sqlite3** opened) {
+StoreOpening open_store_file(const std::string& path, sqlite3** opened) {
   *opened = nullptr;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -94,6 +96,8 @@ StoreOpening open_file(const std::string& path, sqlite3** opened) {
   *opened = db;
   return StoreOpening::Opened;
 }
+
+namespace {
 
 void close_locked(DedupStore& store) {
   sqlite3_close(store.db);
@@ -133,7 +137,7 @@ bool store_is_open(DedupStore& store) {
 StoreOpening open_store(DedupStore& store) {
   std::lock_guard<std::mutex> lock(store.mutex);
   close_locked(store);
-  return open_file(store_path(store), &store.db);
+  return open_store_file(store_path(store), &store.db);
 }
 
 StoreLookup store_lookup(DedupStore& store, const StoreKey& key) {
@@ -153,17 +157,21 @@ StoreLookup store_lookup(DedupStore& store, const StoreKey& key) {
   }
 }
 
-StoreRemember store_remember(DedupStore& store, const StoreKey& key) {
+StoreRemember store_remember(DedupStore& store, const StoreKey& key,
+                             const std::function<void(sqlite3*)>& also) {
   if (key.buyer_id.empty()) return StoreRemember::Skipped;
   std::lock_guard<std::mutex> lock(store.mutex);
   if (store.db == nullptr) return StoreRemember::Skipped;
-  // One statement is one transaction, on disk when the step returns.
-  return step_with_key(store.db,
-                       "INSERT OR IGNORE INTO buyer_ids(\"用户ID\", \"店铺\", \"标签ID\") "
-                       "VALUES(?1, ?2, ?3)",
-                       key) == SQLITE_DONE
-             ? StoreRemember::Kept
-             : StoreRemember::Failed;
+  // One transaction, on disk when COMMIT returns.
+  bool kept = exec(store.db, "BEGIN IMMEDIATE") &&
+              step_with_key(store.db,
+                            "INSERT OR IGNORE INTO buyer_ids(\"用户ID\", \"店铺\", \"标签ID\") "
+                            "VALUES(?1, ?2, ?3)",
+                            key) == SQLITE_DONE;
+  if (kept && also) also(store.db);
+  kept = kept && exec(store.db, "COMMIT");
+  if (!kept) exec(store.db, "ROLLBACK");
+  return kept ? StoreRemember::Kept : StoreRemember::Failed;
 }
 
 std::optional<int> store_adds_on(DedupStore& store, const std::string& shop,
@@ -211,7 +219,7 @@ void close_store(DedupStore& store) {
 
 bool store_file_found(const DedupStore& store) {
   sqlite3* db = nullptr;
-  const bool found = open_file(store_path(store), &db) == StoreOpening::Opened;
+  const bool found = open_store_file(store_path(store), &db) == StoreOpening::Opened;
   sqlite3_close(db);
   return found;
 }
@@ -219,7 +227,7 @@ bool store_file_found(const DedupStore& store) {
 bool clear_store(DedupStore& store) {
   close_store(store);
   sqlite3* db = nullptr;
-  if (open_file(store_path(store), &db) != StoreOpening::Opened) return true;
+  if (open_store_file(store_path(store), &db) != StoreOpening::Opened) return true;
   bool cleared = false;
   {
     std::lock_guard<std::mutex> lock(store.mutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -65,8 +66,11 @@ StoreOpening open_store(DedupStore& store);
 // store is closed and for an empty buyer ID: the empty text is never a key.
 StoreLookup store_lookup(DedupStore& store, const StoreKey& key);
 
-// Adds the key (kept once); durable when the call gives Kept.
-StoreRemember store_remember(DedupStore& store, const StoreKey& key);
+// Adds the key (kept once); durable when the call gives Kept. `also` runs on the store's
+// connection inside the same transaction, so that what it writes reaches the disk together with
+// the buyer, in the same flush; its own failure does not hold up the remember.
+StoreRemember store_remember(DedupStore& store, const StoreKey& key,
+                             const std::function<void(sqlite3*)>& also = {});
 
 // The member updates counted for the shop on the marketplace day ("YYYY-MM-DD"); nothing while
 // the store is closed or when it cannot be read.
@@ -77,6 +81,10 @@ std::optional<int> store_adds_on(DedupStore& store, const std::string& shop,
 StoreRemember store_count_add(DedupStore& store, const std::string& shop, const std::string& day);
 
 void close_store(DedupStore& store);
+
+// Opens the store file at `path` on a connection of the caller's, with the checks of open_store:
+// a file that is not a store is left unchanged. The caller closes *opened.
+StoreOpening open_store_file(const std::string& path, sqlite3** opened);
 
 // Whether the file is there and is a store that can be written.
 bool store_file_found(const DedupStore& store);

@@ -39,8 +39,13 @@ std::string beijing_time(std::chrono::system_clock::time_point at) {
 }  // namespace
 
 RunController::RunController(SessionState& state, DedupStore& store, WorkGate& gate, RunView& view,
-                             BuyerRequests requests)
-    : state_(state), store_(store), gate_(gate), view_(view), requests_(std::move(requests)) {}
+                             BuyerRequests requests, SavedList* saved_list)
+    : state_(state),
+      store_(store),
+      gate_(gate),
+      view_(view),
+      requests_(std::move(requests)),
+      saved_list_(saved_list) {}
 
 RunController::~RunController() { shutdown(); }
 
@@ -252,12 +257,17 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
     if (!on_ui(run, [&] { row = view_.row(index); })) return;
     if (!row.buyer_nick.empty()) {
       std::string result = row.add_result;
+      bool result_kept = false;  // with the buyer's remember
       auto set_result = [&](const char* text, const std::string& reason) {
         result = text;
-        return on_ui(run, [&] {
-          view_.set_result(index, result);
-          view_.set_failure_reason(index, reason);
-        });
+        if (!on_ui(run, [&] {
+              view_.set_result(index, result);
+              view_.set_failure_reason(index, reason);
+            })) {
+          return false;
+        }
+        if (saved_list_ && !result_kept) saved_list_->keep_result(index, result);
+        return true;
       };
       // The tag that the combo box shows now is the one this buyer is sent and kept under.
       StoreKey key{shop, state_.selected_tag_id.get(), row.buyer_id};
@@ -294,7 +304,14 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
         const RunContext context{
             log, run->cancel, [&](const std::string& text) { tell(text, {}); },
             // Kept the moment the marketplace confirms, whatever comes next (Stop, closing).
-            [&] { remember_failed = store_remember(store_, key) == StoreRemember::Failed; },
+            [&] {
+              bool listed = false;
+              const StoreRemember remembered = store_remember(store_, key, [&](sqlite3* db) {
+                listed = saved_list_ && saved_list_->keep_result_on(db, index, kAdded);
+              });
+              remember_failed = remembered == StoreRemember::Failed;
+              result_kept = listed && remembered == StoreRemember::Kept;
+            },
             [&] {
               ++scope.added;
               store_count_add(store_, shop, scope.day);
@@ -349,6 +366,9 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
             view_.show_counters(successes, failures);
           })) {
         return;
+      }
+      if (saved_list_) {
+        for (int refused : refused_rows) saved_list_->keep_result(refused, "");
       }
       finish_with_message(run,
                           "已连续" + std::to_string(kFailureLimit) +

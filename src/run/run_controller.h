@@ -10,6 +10,7 @@
 #include "run/dedup_store.h"
 #include "run/marketplace_day.h"
 #include "run/run_view.h"
+#include "run/saved_list.h"
 
 // The tagging run behind 按钮_开始: one worker thread walks the buyer list, looks every buyer up
 // in the de-duplication store under the shop and the tag, adds and tags the new ones and shows
@@ -31,7 +32,10 @@
 // at the start of a run is given up when the run is stopped, and the run ends (caption, store,
 // work gate) before the box of the failure limit or of a failed store is shown.
 //
-//   RunController runs(state, store, gate, window, marketplace_requests(state));
+// With a saved list, every row's result is kept there as well: a confirmed buyer's result in the
+// store's transaction that remembers the buyer, any other result in a write of its own.
+//
+//   RunController runs(state, store, gate, window, marketplace_requests(state), &saved_list);
 //   connect(start_button, &QPushButton::clicked, [&] { runs.press(); });
 //   // closeEvent: runs.shutdown();
 namespace qv::run {
@@ -47,7 +51,7 @@ struct DailyAllowance {
 class RunController {
  public:
   RunController(SessionState& state, DedupStore& store, WorkGate& gate, RunView& view,
-                BuyerRequests requests);
+                BuyerRequests requests, SavedList* saved_list = nullptr);
   ~RunController();  // shutdown()
   RunController(const RunController&) = delete;
   RunController& operator=(const RunController&) = delete;
@@ -89,6 +93,7 @@ class RunController {
   RunView& view_;
   BuyerRequests requests_;
   DailyAllowance allowance_;
+  SavedList* saved_list_;
   std::shared_ptr<Run> current_;  // the latest run; replaced on the UI thread only
   // Cleared by shutdown(): a message posted by a run is then not shown.
   std::shared_ptr<std::atomic<bool>> window_open_ = std::make_shared<std::atomic<bool>>(true);

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
+#include <QThread>
 
 #include "buyers/buyer_list_model.h"
 #include "buyers/buyer_list_view.h"
+#include "buyers/list_keeper.h"
 #include "core/work_gate.h"
 #include "support/message_recorder.h"
 #include "support/temp_folder.h"
@@ -33,6 +36,19 @@ class FakeBuyerListView : public BuyerListView {
   int save_dialogs = 0;
   int total = -1;
   int progress_maximum = -1;
+};
+
+// The kept list as plain data; records on which thread the list was kept.
+class FakeListKeeper : public ListKeeper {
+ public:
+  void keep_list(const std::vector<BuyerRow>& rows) override {
+    kept = rows;
+    kept_on_ui_thread = QThread::currentThread() == QCoreApplication::instance()->thread();
+  }
+  void forget_list() override { kept.reset(); }
+
+  std::optional<std::vector<BuyerRow>> kept;
+  bool kept_on_ui_thread = false;
 };
 
 class ListButtons : public testing::Test {
@@ -163,6 +179,30 @@ TEST_F(ListButtons, ClearingEmptiesTheListAndKeepsTheTotal) {
   actions.clear_buyer_list();
   EXPECT_EQ(model.rowCount(), 0);
   EXPECT_EQ(view.total, 2);
+}
+
+TEST_F(ListButtons, KeeperHoldsTheImportedListUntilClearedOrReplaced) {
+  FakeListKeeper keeper;
+  actions.keep_lists_in(keeper);
+  import_file(write_file("first.txt", "a 1\r\nb\r\n"));
+  ASSERT_TRUE(keeper.kept);
+  EXPECT_EQ(*keeper.kept, model.rows());
+  EXPECT_FALSE(keeper.kept_on_ui_thread);
+  view.chosen.reset();
+  actions.import_buyer_list();
+  EXPECT_EQ(keeper.kept->size(), 2U) << "a cancelled import keeps the list";
+  import_file(write_file("second.txt", "c 3\r\n"));
+  EXPECT_EQ(*keeper.kept, (std::vector<BuyerRow>{{"1", "c", "3", ""}}));
+  actions.clear_buyer_list();
+  EXPECT_FALSE(keeper.kept);
+}
+
+TEST_F(ListButtons, KeptRowsComeBackWithTheirTotalAndProgressMaximum) {
+  std::vector<BuyerRow> rows = {{"1", "a", "1", "添加成功"}, {"2", "b", "", ""}};
+  actions.show_rows(rows);
+  EXPECT_EQ(model.rows(), rows);
+  EXPECT_EQ(view.total, 2);
+  EXPECT_EQ(view.progress_maximum, 2);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "e2e/journey.h"
 #include "run/store_schema.h"
 #include "support/fake_shop.h"
 #include "support/temp_folder.h"
@@ -65,8 +66,11 @@ int run_from_own_folder(char** argv) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty(kOwnFolderVariable)) return run_from_own_folder(argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-          QByteArray::fromStdString(qv::e2e::fake_shop().server().browser_flags()));
+  // A program that a journey started as its child has the parent's browser flags already.
+  if (qEnvironmentVariableIsEmpty(qv::e2e::kParentMarketplaceVariable)) {
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            QByteArray::fromStdString(qv::e2e::fake_shop().server().browser_flags()));
+  }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // The run writes its counter file into the current folder.
   qv::test::TempFolder work_folder;

@@ -1,16 +1,20 @@
 #include "e2e/journey.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <cstdlib>
 
 #include "app/start_up.h"
 #include "buyers/buyer_list_actions.h"
 #include "buyers/buyer_list_model.h"
 #include "net/cookie_store.h"
+#include "net/host_map.h"
 #include "net/internet_client.h"
+#include "run/saved_list.h"
 #include "shop/shop_login.h"
 #include "shop/shop_login_window.h"
 #include "shop/shop_session.h"
@@ -31,11 +35,17 @@ std::string gbk_file(const std::vector<FileRow>& rows) {
 }
 
 Journey::Journey() {
-  shop().reset();
-  shop().server().clear_requests();
   net::remove_all_cookies();
-  net::set_host_map(shop().server().host_map());
+  if (const char* parent = std::getenv(kParentMarketplaceVariable)) {
+    net::set_host_map(net::parse_host_map(parent));
+  } else {
+    shop().reset();
+    shop().server().clear_requests();
+    net::set_host_map(shop().server().host_map());
+  }
   net::set_ca_file(test::FakeMarketplace::ca_file());
+  run::SavedList kept(QCoreApplication::applicationDirPath().toStdString());
+  if (kept.open()) kept.forget_list();
   window = start_up(state);
 }
 

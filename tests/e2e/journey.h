@@ -23,6 +23,10 @@ using test::FakeShop;
 
 FakeShop& fake_shop();
 
+// Set in a program that a journey started as its child: the marketplace is the parent's, reached
+// through this host map (the parent also hands down the browser's flags).
+inline constexpr char kParentMarketplaceVariable[] = "QUORVANE_E2E_PARENT_MARKETPLACE";
+
 // One line of a buyer file.
 struct FileRow {
   std::string nick;
@@ -32,8 +36,9 @@ struct FileRow {
 // The lines as a GBK buyer file.
 std::string gbk_file(const std::vector<FileRow>& rows);
 
-// A fresh program, started as main() starts it, against the test program's fake marketplace;
-// the helpers act through the main window's widgets as a seller would.
+// A fresh program, started as main() starts it (no buyer list kept from an earlier journey),
+// against the test program's fake marketplace; the helpers act through the main window's widgets
+// as a seller would.
 class Journey : public testing::Test {
  protected:
   Journey();
