@@ -1,6 +1,7 @@
-// Import of a large GBK buyer file into the buyer list, beside a baseline that appends the rows
-// one at a time to a widget-based list. Each measurement runs in a child process of its own, so
-// that its peak memory is its own.
+// Import of a large GBK buyer file into the buyer list, beside two baselines: a widget-based list
+// filled row by row, and the floor of any import (the file decoded and cut into lines, nothing
+// kept). Also the most rows the import takes, as one-letter lines. Each measurement runs in a
+// child process of its own, so that its peak memory is its own.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,7 +80,7 @@ int import_into_model(const std::string& path) {
   QTableView view;
   view.setModel(&model);
   view.show();
-  model.replace_rows(qv::buyers::read_buyer_file(path));
+  model.replace_rows(qv::buyers::read_buyer_file(path).rows);
   QApplication::processEvents();
   return model.rowCount();
 }
@@ -104,9 +105,35 @@ int import_into_widget_list(const std::string& path) {
   return list.rowCount();
 }
 
-void print(const char* what, int lines, const Figures& figures) {
-  std::printf("%-28s %9d rows %8.3f s %8.1f MB peak\n", what, lines, figures.seconds,
-              static_cast<double>(figures.peak_kib) / 1024.0);
+// The floor of any import: the file read, decoded and cut into lines, nothing kept.
+int decode_and_split(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  int lines = 0;
+  qv::for_each_piece(qv::buyers::decode_buyer_file(bytes), "\n",
+                     [&lines](std::string_view) { ++lines; });
+  return lines;
+}
+
+int empty_window() { return import_into_model("/nonexistent"); }
+
+double megabytes(long kib) { return static_cast<double>(kib) / 1024.0; }
+
+void print(const char* what, const Figures& figures) {
+  std::printf("  %-30s %9d rows %8.3f s %8.1f MB peak\n", what, figures.rows, figures.seconds,
+              megabytes(figures.peak_kib));
+}
+
+// Bytes per row beyond an empty window and the file's own bytes.
+double bytes_per_row(const Figures& figures, const Figures& empty, std::size_t file_bytes) {
+  const double extra = static_cast<double>(figures.peak_kib - empty.peak_kib) * 1024.0 -
+                       static_cast<double>(file_bytes);
+  return figures.rows > 0 ? extra / figures.rows : 0;
+}
+
+std::string write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
 }
 
 }  // namespace
@@ -114,27 +141,55 @@ void print(const char* what, int lines, const Figures& figures) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int sizes[] = {100000, 1000000};
   std::printf("buyer import (GBK file, Chinese nicknames, half with IDs)\n");
   const qv::test::TempFolder folder;
-  for (int lines : sizes) {
-    const std::string path = folder.file("buyers_" + std::to_string(lines) + ".txt");
-    std::string bytes = make_buyer_file(lines);
-    std::ofstream(path, std::ios::binary) << bytes;
-    std::printf("file: %d lines, %.1f MB\n", lines, static_cast<double>(bytes.size()) / 1e6);
-    Figures ours = measure([&] { return import_into_model(path); });
-    print("model import", ours.rows, ours);
-    Figures baseline = measure([&] { return import_into_widget_list(path); });
-    print("baseline widget list", baseline.rows, baseline);
-    std::printf("ratio (baseline / model): time %.1fx, peak memory %.1fx\n",
-                baseline.seconds / ours.seconds,
-                static_cast<double>(baseline.peak_kib) / static_cast<double>(ours.peak_kib));
+  const Figures empty = measure(empty_window);
+  print("empty window", empty);
+  for (int lines : {100000, 1000000}) {
+    std::size_t file_bytes = 0;
+    const std::string path = [&] {
+      const std::string bytes = make_buyer_file(lines);
+      file_bytes = bytes.size();
+      return write_file(folder.file("buyers_" + std::to_string(lines) + ".txt"), bytes);
+    }();
+    std::printf("file: %d lines, %.1f MB\n", lines, static_cast<double>(file_bytes) / 1e6);
+    const Figures ours = measure([&] { return import_into_model(path); });
+    print("model import", ours);
+    const Figures floor = measure([&] { return decode_and_split(path); });
+    print("floor: decode and split only", floor);
+    const Figures widgets = measure([&] { return import_into_widget_list(path); });
+    print("widget list filled row by row", widgets);
+    const double per_row = bytes_per_row(ours, empty, file_bytes);
+    const double per_row_widgets = bytes_per_row(widgets, empty, file_bytes);
+    std::printf("  memory per row beyond the file: %.0f bytes (widget list: %.0f bytes)\n", per_row,
+                per_row_widgets);
     const std::string name = "buyer import, " + std::to_string(lines) + " lines, ";
-    const std::string against = " (baseline: widget list)";
-    qv::bench::print_line((name + "time" + against).c_str(), ours.seconds, "s", baseline.seconds);
-    qv::bench::print_line((name + "peak memory" + against).c_str(),
-                          static_cast<double>(ours.peak_kib) / 1024.0, "MB",
-                          static_cast<double>(baseline.peak_kib) / 1024.0);
+    qv::bench::print_line((name + "time (baseline: widget list)").c_str(), ours.seconds, "s",
+                          widgets.seconds);
+    qv::bench::print_line((name + "time (baseline: decode and split only)").c_str(), ours.seconds,
+                          "s", floor.seconds);
+    qv::bench::print_line((name + "peak memory (baseline: widget list)").c_str(),
+                          megabytes(ours.peak_kib), "MB", megabytes(widgets.peak_kib));
+    qv::bench::print_line((name + "bytes per row (baseline: widget list)").c_str(), per_row, "B",
+                          per_row_widgets);
     std::remove(path.c_str());
   }
+  // The most rows the import takes, each as short as a line can be.
+  const int short_lines = static_cast<int>(qv::buyers::kMaxBuyerRows);
+  const std::string path = write_file(folder.file("short_lines.txt"), [&] {
+    std::string bytes;
+    for (int i = 0; i < short_lines; ++i)
+      bytes += static_cast<char>('a' + i % 26) + std::string("\n");
+    return bytes;
+  }());
+  std::printf("file: %d one-letter lines\n", short_lines);
+  const Figures ours = measure([&] { return import_into_model(path); });
+  print("model import", ours);
+  const Figures floor = measure([&] { return decode_and_split(path); });
+  print("floor: decode and split only", floor);
+  qv::bench::print_line(
+      "buyer import, 10,000,000 one-letter lines, peak memory (baseline: decode "
+      "and split only)",
+      megabytes(ours.peak_kib), "MB", megabytes(floor.peak_kib));
+  std::remove(path.c_str());
 }

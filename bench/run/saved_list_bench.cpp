@@ -45,7 +45,7 @@ int main() {
     text += "买家" + std::to_string(i) + " " + std::to_string(20000000000LL + i) + "\n";
   }
   auto start = Clock::now();
-  const std::vector<qv::buyers::BuyerRow> rows = qv::buyers::parse_buyer_text(text);
+  const qv::buyers::BuyerRows rows = qv::buyers::parse_buyer_text(text);
   const double parse = seconds_since(start);
 
   qv::run::SavedList list(temp.path());

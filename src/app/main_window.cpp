@@ -197,7 +197,7 @@ int MainWindow::row_count() { return buyer_list_->rowCount(); }
 
 buyers::BuyerRow MainWindow::row(int index) {
   if (index < 0 || index >= buyer_list_->rowCount()) return {};
-  return buyer_list_->rows()[static_cast<std::size_t>(index)];
+  return buyer_list_->rows().row(static_cast<std::size_t>(index));
 }
 
 void MainWindow::set_result(int index, const std::string& add_result) {

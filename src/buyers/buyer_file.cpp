@@ -1,5 +1,7 @@
 #include "buyers/buyer_file.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "text/charset.h"
@@ -37,9 +39,13 @@ std::string decode_buyer_file(std::string_view bytes) {
   return net::is_evidently_utf8(text) ? std::string(text) : net::gbk_to_utf8(text);
 }
 
-std::vector<BuyerRow> parse_buyer_text(std::string_view text) {
-  std::vector<BuyerRow> rows;
-  for_each_piece(text, "\n", [&rows](std::string_view line) {
+BuyerRows parse_buyer_text(std::string text, std::size_t max_rows) {
+  BuyerRows rows(std::move(text));
+  const std::string_view lines = rows.text();
+  rows.reserve(std::min<std::size_t>(
+      max_rows + 1, static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')) + 1));
+  for_each_piece(lines, "\n", [&rows, max_rows](std::string_view line) {
+    if (rows.size() > max_rows) return;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::string_view fields[2];
     int field_count = 0;
@@ -47,35 +53,43 @@ std::vector<BuyerRow> parse_buyer_text(std::string_view text) {
       if (field_count < 2) fields[field_count] = field;
       ++field_count;
     });
-    if (field_count < 1 || field_count > 2) return;
-    BuyerRow& row = rows.emplace_back();
-    row.row_no = std::to_string(rows.size());
-    row.buyer_nick = fields[0];
-    row.buyer_id = fields[1];
+    if (field_count == 1 || field_count == 2) rows.add_from_text(fields[0], fields[1]);
   });
   return rows;
 }
 
-std::vector<BuyerRow> read_buyer_file(const std::string& path) {
+ReadBuyerFile read_buyer_file(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return {};
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) return {};
-  std::streamoff size = file.tellg();
-  if (size <= 0 || static_cast<std::size_t>(size) > kMaxBuyerFileBytes) return {};
+  const std::streamoff size = file.tellg();
+  if (size <= 0) return {};
+  if (static_cast<std::size_t>(size) > kMaxBuyerFileBytes) {
+    return {{},
+            "买家文件太大（超过" + std::to_string(kMaxBuyerFileBytes >> 20) +
+                "MB），没有导入，列表保持不变。请把文件分成几个再导入。"};
+  }
   std::string bytes(static_cast<std::size_t>(size), '\0');
   file.seekg(0);
   if (!file.read(bytes.data(), size)) return {};
-  return parse_buyer_text(decode_buyer_file(bytes));
+  std::string text = decode_buyer_file(bytes);
+  bytes = std::string();
+  BuyerRows rows = parse_buyer_text(std::move(text));
+  if (rows.size() > kMaxBuyerRows) {
+    return {{},
+            "买家文件超过" + std::to_string(kMaxBuyerRows) +
+                "个买家，没有导入，列表保持不变。请把文件分成几个再导入。"};
+  }
+  return {std::move(rows), {}};
 }
 
-std::string export_buyer_text(const std::vector<BuyerRow>& rows, bool handled, int& count) {
+std::string export_buyer_text(const BuyerRows& rows, bool handled, int& count) {
   std::string text;
   count = 0;
-  for (const BuyerRow& row : rows) {
-    if (row.handled() != handled) continue;
-    text += row.buyer_nick;
-    text += ' ';
-    text += row.buyer_id;
-    text += "\r\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows.handled(i) != handled) continue;
+    text.append(rows.buyer_nick(i)).append(1, ' ').append(rows.buyer_id(i)).append("\r\n");
     ++count;
   }
   return net::utf8_to_gbk(text);

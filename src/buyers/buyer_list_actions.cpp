@@ -52,27 +52,39 @@ void BuyerListActions::import_buyer_list() {
     gate_.end();
     return;
   }
-  model_.clear();
   if (reader_.joinable()) reader_.join();
-  // The file is read and parsed off the UI thread; the rows reach the model in one step.
+  // The file is read and parsed off the UI thread; the rows reach the model in one step. A
+  // refused file leaves the list as it was.
   reader_ = std::thread([this, file = path->toStdString()] {
-    std::vector<BuyerRow> rows = read_buyer_file(file);
-    if (keeper_) keeper_->keep_list(rows);
+    ReadBuyerFile read = read_buyer_file(file);
+    if (!read.refusal.empty()) {
+      QMetaObject::invokeMethod(
+          this,
+          [this, refusal = std::move(read.refusal)] {
+            end_import();
+            message_box(refusal, {}, MessageButtons::Ok, MessageIcon::Exclamation);
+          },
+          Qt::QueuedConnection);
+      return;
+    }
+    // With a keeper the rows are shown while they are kept: the model gets a copy of its own.
+    BuyerRows shown = keeper_ ? read.rows : std::move(read.rows);
     QMetaObject::invokeMethod(
-        this, [this, rows = std::move(rows)]() mutable { show_imported(std::move(rows)); },
+        this, [this, rows = std::move(shown)]() mutable { show_rows(std::move(rows)); },
         Qt::QueuedConnection);
+    if (keeper_) keeper_->keep_list(read.rows);
+    QMetaObject::invokeMethod(this, &BuyerListActions::end_import, Qt::QueuedConnection);
   });
 }
 
-void BuyerListActions::show_rows(std::vector<BuyerRow> rows) {
+void BuyerListActions::show_rows(BuyerRows rows) {
   int count = static_cast<int>(rows.size());
   model_.replace_rows(std::move(rows));
   view_.show_total(count);
   view_.set_progress_maximum(std::clamp(count, 1, kProgressLimit));
 }
 
-void BuyerListActions::show_imported(std::vector<BuyerRow> rows) {
-  show_rows(std::move(rows));
+void BuyerListActions::end_import() {
   gate_.end();
   emit import_finished();
 }

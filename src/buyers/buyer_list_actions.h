@@ -2,9 +2,8 @@
 
 #include <QObject>
 #include <thread>
-#include <vector>
 
-#include "buyers/buyer_row.h"
+#include "buyers/buyer_rows.h"
 
 namespace qv {
 class WorkGate;
@@ -18,7 +17,8 @@ class ListKeeper;
 
 // The buyer list's buttons: import a buyer file (read on a worker thread), export the handled or
 // unhandled rows, clear the list. All calls come from the UI thread. With a keeper, every imported
-// list is kept (on the import's worker thread) and clearing forgets it.
+// list is kept (on the import's worker thread, once the rows are shown; the import ends when it is
+// kept) and clearing forgets it.
 class BuyerListActions : public QObject {
   Q_OBJECT
 
@@ -34,13 +34,13 @@ class BuyerListActions : public QObject {
   // Set once, before the first import.
   void keep_lists_in(ListKeeper& keeper) { keeper_ = &keeper; }
   // Shows these rows (a kept list taken up again), their total and the progress maximum.
-  void show_rows(std::vector<BuyerRow> rows);
+  void show_rows(BuyerRows rows);
 
  signals:
   void import_finished();
 
  private:
-  void show_imported(std::vector<BuyerRow> rows);
+  void end_import();
 
   BuyerListModel& model_;
   BuyerListView& view_;

@@ -5,16 +5,20 @@
 namespace qv::buyers {
 namespace {
 
-const std::string& cell(const BuyerRow& row, int column) {
+QString text_of(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QString cell(const BuyerRows& rows, std::size_t row, int column) {
   switch (column) {
     case BuyerListModel::kRowNo:
-      return row.row_no;
+      return QString::number(row + 1);
     case BuyerListModel::kNick:
-      return row.buyer_nick;
+      return text_of(rows.buyer_nick(row));
     case BuyerListModel::kId:
-      return row.buyer_id;
+      return text_of(rows.buyer_id(row));
     default:
-      return row.add_result;
+      return text_of(rows.add_result(row));
   }
 }
 
@@ -31,12 +35,12 @@ int BuyerListModel::columnCount(const QModelIndex& parent) const {
 QVariant BuyerListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   if (role == Qt::DisplayRole) {
-    return QString::fromStdString(
-        cell(rows_[static_cast<std::size_t>(index.row())], index.column()));
+    return cell(rows_, static_cast<std::size_t>(index.row()), index.column());
   }
   if (role == Qt::ToolTipRole && index.column() == kResult) {
-    const std::string& reason = notes_[static_cast<std::size_t>(index.row())].reason;
-    return reason.empty() ? QVariant() : QVariant(QString::fromStdString(reason));
+    const auto note = notes_.find(static_cast<std::size_t>(index.row()));
+    return note == notes_.end() ? QVariant()
+                                : QVariant(QString::fromStdString(note->second.reason));
   }
   if (role == Qt::TextAlignmentRole) {
     return index.column() == kRowNo ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
@@ -57,10 +61,10 @@ QVariant BuyerListModel::headerData(int section, Qt::Orientation orientation, in
   return QString::fromUtf8(kHeaders[section]);
 }
 
-void BuyerListModel::replace_rows(std::vector<BuyerRow> rows) {
+void BuyerListModel::replace_rows(BuyerRows rows) {
   beginResetModel();
   rows_ = std::move(rows);
-  notes_.assign(rows_.size(), {});
+  notes_.clear();
   endResetModel();
 }
 
@@ -68,19 +72,21 @@ void BuyerListModel::clear() { replace_rows({}); }
 
 void BuyerListModel::set_result(int row, const std::string& result) {
   if (row < 0 || row >= rowCount()) return;
-  rows_[static_cast<std::size_t>(row)].add_result = result;
+  rows_.set_result(static_cast<std::size_t>(row), result);
   QModelIndex changed = index(row, kResult);
   emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
 void BuyerListModel::set_failure_reason(int row, const std::string& reason) {
   if (row < 0 || row >= rowCount()) return;
-  FailureNote& note = notes_[static_cast<std::size_t>(row)];
-  note.reason = reason;
-  note.time = reason.empty() ? std::string()
-                             : QDateTime::currentDateTime()
-                                   .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                   .toStdString();
+  const auto at = static_cast<std::size_t>(row);
+  if (reason.empty()) {
+    notes_.erase(at);
+  } else {
+    notes_[at] = {
+        reason,
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString()};
+  }
   QModelIndex changed = index(row, kResult);
   emit dataChanged(changed, changed, {Qt::ToolTipRole});
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <vector>
 
-#include "buyers/buyer_row.h"
+#include "buyers/buyer_rows.h"
 #include "buyers/failure_note.h"
 
 namespace qv::buyers {
@@ -23,19 +22,18 @@ class BuyerListModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-  const std::vector<BuyerRow>& rows() const { return rows_; }
-  void replace_rows(std::vector<BuyerRow> rows);
+  const BuyerRows& rows() const { return rows_; }
+  void replace_rows(BuyerRows rows);
   void clear();
   void set_result(int row, const std::string& result);
   // Why the row's buyer was not added (the result cell's tooltip), stamped with the time now;
   // an empty reason clears it.
   void set_failure_reason(int row, const std::string& reason);
-  // One note per row, beside the rows.
-  const std::vector<FailureNote>& failure_notes() const { return notes_; }
+  const FailureNotes& failure_notes() const { return notes_; }
 
  private:
-  std::vector<BuyerRow> rows_;
-  std::vector<FailureNote> notes_;
+  BuyerRows rows_;
+  FailureNotes notes_;
 };
 
 }  // namespace qv::buyers

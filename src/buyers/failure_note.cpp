@@ -3,8 +3,8 @@
 namespace qv::buyers {
 namespace {
 
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+std::string csv_field(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
   std::string quoted = "\"";
   for (const char ch : text) {
     quoted += ch;
@@ -15,19 +15,20 @@ std::string csv_field(const std::string& text) {
 
 }  // namespace
 
-std::string failure_reasons_csv(const std::vector<BuyerRow>& rows,
-                                const std::vector<FailureNote>& notes, int& count) {
+std::string failure_reasons_csv(const BuyerRows& rows, const FailureNotes& notes, int& count) {
   std::string csv = "\xEF\xBB\xBF序号,买家旺旺,买家ID,添加结果,失败原因,时间\r\n";
   count = 0;
-  for (std::size_t i = 0; i < rows.size() && i < notes.size(); ++i) {
-    if (notes[i].reason.empty()) continue;
-    const BuyerRow& row = rows[i];
-    const std::string result = row.handled() ? row.add_result : "未添加";
-    for (const std::string* field :
-         {&row.row_no, &row.buyer_nick, &row.buyer_id, &result, &notes[i].reason}) {
-      csv += csv_field(*field) + ",";
+  for (const auto& [index, note] : notes) {
+    if (index >= rows.size()) break;
+    const std::string_view result =
+        rows.handled(index) ? std::string_view(rows.add_result(index)) : "未添加";
+    const std::string row_no = rows.row_no(index);
+    for (const std::string_view field :
+         {std::string_view(row_no), rows.buyer_nick(index), rows.buyer_id(index), result,
+          std::string_view(note.reason)}) {
+      csv += csv_field(field) + ",";
     }
-    csv += csv_field(notes[i].time) + "\r\n";
+    csv += csv_field(note.time) + "\r\n";
     ++count;
   }
   return csv;

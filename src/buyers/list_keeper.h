@@ -1,8 +1,6 @@
 #pragma once
 
-#include <vector>
-
-#include "buyers/buyer_row.h"
+#include "buyers/buyer_rows.h"
 
 namespace qv::buyers {
 
@@ -13,7 +11,7 @@ class ListKeeper {
   virtual ~ListKeeper() = default;
 
   // Replaces the kept list with these rows.
-  virtual void keep_list(const std::vector<BuyerRow>& rows) = 0;
+  virtual void keep_list(const BuyerRows& rows) = 0;
   virtual void forget_list() = 0;
 };
 

@@ -16,14 +16,17 @@ bool exec(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-void bind(sqlite3_stmt* statement, int index, const std::string& text) {
-  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+// An empty text is bound as '' (a null pointer would bind NULL).
+void bind_text(sqlite3_stmt* statement, int index, std::string_view text) {
+  sqlite3_bind_text(statement, index, text.empty() ? "" : text.data(),
+                    static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
-std::string column_text(sqlite3_stmt* statement, int column) {
+std::string_view column_text(sqlite3_stmt* statement, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
-              : std::string();
+  return text ? std::string_view(text,
+                                 static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+              : std::string_view();
 }
 
 bool write_result(sqlite3* db, int index, const std::string& result) {
@@ -32,7 +35,7 @@ bool write_result(sqlite3* db, int index, const std::string& result) {
       sqlite3_prepare_v2(db, "UPDATE buyer_list SET add_result = ?1 WHERE row_index = ?2", -1,
                          &update, nullptr) == SQLITE_OK;
   if (written) {
-    bind(update, 1, result);
+    bind_text(update, 1, result);
     sqlite3_bind_int(update, 2, index);
     written = sqlite3_step(update) == SQLITE_DONE;
   }
@@ -40,17 +43,17 @@ bool write_result(sqlite3* db, int index, const std::string& result) {
   return written;
 }
 
-bool insert_rows(sqlite3* db, const std::vector<buyers::BuyerRow>& rows) {
+bool insert_rows(sqlite3* db, const buyers::BuyerRows& rows) {
   sqlite3_stmt* insert = nullptr;
   bool written = sqlite3_prepare_v2(db, "INSERT INTO buyer_list VALUES(?1, ?2, ?3, ?4, ?5)", -1,
                                     &insert, nullptr) == SQLITE_OK;
   for (std::size_t i = 0; written && i < rows.size(); ++i) {
-    const buyers::BuyerRow& row = rows[i];
+    const std::string row_no = rows.row_no(i);
     sqlite3_bind_int(insert, 1, static_cast<int>(i));
-    bind(insert, 2, row.row_no);
-    bind(insert, 3, row.buyer_nick);
-    bind(insert, 4, row.buyer_id);
-    bind(insert, 5, row.add_result);
+    bind_text(insert, 2, row_no);
+    bind_text(insert, 3, rows.buyer_nick(i));
+    bind_text(insert, 4, rows.buyer_id(i));
+    bind_text(insert, 5, rows.add_result(i));
     written = sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
   }
   sqlite3_finalize(insert);
@@ -95,25 +98,23 @@ SavedListCounts SavedList::counts() {
   return counts;
 }
 
-std::vector<buyers::BuyerRow> SavedList::rows() {
+buyers::BuyerRows SavedList::rows() {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<buyers::BuyerRow> rows;
+  buyers::BuyerRows rows;
   if (db_ == nullptr) return rows;
   sqlite3_stmt* query = nullptr;
   if (sqlite3_prepare_v2(db_,
-                         "SELECT row_no, buyer_nick, buyer_id, add_result FROM buyer_list "
+                         "SELECT buyer_nick, buyer_id, add_result FROM buyer_list "
                          "ORDER BY row_index",
                          -1, &query, nullptr) == SQLITE_OK) {
-    while (sqlite3_step(query) == SQLITE_ROW) {
-      rows.push_back({column_text(query, 0), column_text(query, 1), column_text(query, 2),
-                      column_text(query, 3)});
-    }
+    while (sqlite3_step(query) == SQLITE_ROW)
+      rows.add(column_text(query, 0), column_text(query, 1), column_text(query, 2));
   }
   sqlite3_finalize(query);
   return rows;
 }
 
-void SavedList::keep_list(const std::vector<buyers::BuyerRow>& rows) {
+void SavedList::keep_list(const buyers::BuyerRows& rows) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (db_ == nullptr) return;
   // The old list goes with the new one's commit, or on its own when the new one cannot be kept:

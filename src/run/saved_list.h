@@ -2,9 +2,8 @@
 
 #include <mutex>
 #include <string>
-#include <vector>
 
-#include "buyers/buyer_row.h"
+#include "buyers/buyer_rows.h"
 #include "buyers/list_keeper.h"
 
 struct sqlite3;
@@ -41,9 +40,9 @@ class SavedList : public buyers::ListKeeper {
   bool open();
 
   SavedListCounts counts();
-  std::vector<buyers::BuyerRow> rows();
+  buyers::BuyerRows rows();
 
-  void keep_list(const std::vector<buyers::BuyerRow>& rows) override;
+  void keep_list(const buyers::BuyerRows& rows) override;
   void forget_list() override;
   // Keeps the result of row `index`, durable when the call returns.
   void keep_result(int index, const std::string& result);

@@ -24,6 +24,7 @@
 #include "core/session_state.h"
 #include "shop/shop_login.h"
 #include "shop/shop_login_window.h"
+#include "support/buyer_rows_of.h"
 #include "support/memory_keyring.h"
 #include "support/message_recorder.h"
 #include "support/temp_folder.h"
@@ -196,7 +197,7 @@ TEST_F(Window, ImportFillsTheListAndReplacesTheLastOne) {
   import_file(write_temp("buyers.txt", "a 1\r\nb\r\n\r\nc 3\r\n"));
   const std::vector<buyers::BuyerRow> expected = {
       {"1", "a", "1", ""}, {"2", "b", "", ""}, {"3", "c", "3", ""}};
-  EXPECT_EQ(window.buyer_list().rows(), expected);
+  EXPECT_EQ(test::plain_rows(window.buyer_list().rows()), expected);
   EXPECT_EQ(find<QLabel>("透明标签_会员总数")->text(), QStringLiteral("3"));
   EXPECT_EQ(find<QProgressBar>("进度条1")->maximum(), 3);
 }

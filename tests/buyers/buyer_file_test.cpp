@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
+#include "support/buyer_rows_of.h"
 #include "support/temp_folder.h"
 
 namespace qv::buyers {
@@ -11,12 +13,13 @@ namespace {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;  // nickname, buyer ID
 
-Fields fields_of(const std::vector<BuyerRow>& rows) {
+using test::compact_rows;
+
+Fields fields_of(const BuyerRows& rows) {
   Fields fields;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].row_no, std::to_string(i + 1));
-    EXPECT_EQ(rows[i].add_result, "");
-    fields.emplace_back(rows[i].buyer_nick, rows[i].buyer_id);
+    EXPECT_EQ(rows.add_result(i), "");
+    fields.emplace_back(rows.buyer_nick(i), rows.buyer_id(i));
   }
   return fields;
 }
@@ -105,10 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
 
 TEST(ExportBuyerFile, WritesHandledOrUnhandledRowsAsGbkLines) {
-  const std::vector<BuyerRow> rows = {{"1", "a", "1", "添加成功"},
-                                      {"2", "张三", "", ""},
-                                      {"3", "c", "3", "添加失败"},
-                                      {"4", "d", "4", "已是会员，跳过添加！"}};
+  const BuyerRows rows = compact_rows({{"1", "a", "1", "添加成功"},
+                                       {"2", "张三", "", ""},
+                                       {"3", "c", "3", "添加失败"},
+                                       {"4", "d", "4", "已是会员，跳过添加！"}});
   int count = -1;
   EXPECT_EQ(export_buyer_text(rows, true, count), "a 1\r\nc 3\r\nd 4\r\n");
   EXPECT_EQ(count, 3);
@@ -119,14 +122,13 @@ TEST(ExportBuyerFile, WritesHandledOrUnhandledRowsAsGbkLines) {
 }
 
 TEST(ExportBuyerFile, ImportsBackToTheSameRows) {
-  const std::vector<BuyerRow> rows = {{"1", "张三", "11", ""},
-                                      {"2", "no id", "", ""},
-                                      {"3", "", "33", ""},
-                                      {"4", "😀emoji", "44", ""},
-                                      {"5", "", "", ""}};
+  const BuyerRows rows = compact_rows({{"1", "张三", "11", ""},
+                                       {"2", "no id", "", ""},
+                                       {"3", "", "33", ""},
+                                       {"4", "😀emoji", "44", ""},
+                                       {"5", "", "", ""}});
   int count = 0;
-  std::vector<BuyerRow> back =
-      parse_buyer_text(decode_buyer_file(export_buyer_text(rows, false, count)));
+  const BuyerRows back = parse_buyer_text(decode_buyer_file(export_buyer_text(rows, false, count)));
   // "no id" has a space of its own: as in the file format, it reads back as two fields.
   EXPECT_EQ(fields_of(back),
             (Fields{{"张三", "11"}, {"no", "id"}, {"", "33"}, {"😀emoji", "44"}, {"", ""}}));
@@ -135,7 +137,8 @@ TEST(ExportBuyerFile, ImportsBackToTheSameRows) {
 TEST(ExportBuyerFile, ImportsBackWhenItsGbkBytesAreValidUtf8) {
   for (const char* nick : {"小", "小梅", "伟伟", "小雪", "霞"}) {
     int count = 0;
-    const std::string file = export_buyer_text({{"1", nick, "12345678", ""}}, false, count);
+    const std::string file =
+        export_buyer_text(compact_rows({{"1", nick, "12345678", ""}}), false, count);
     EXPECT_EQ(fields_of(parse_buyer_text(decode_buyer_file(file))), (Fields{{nick, "12345678"}}))
         << nick;
   }
@@ -144,11 +147,43 @@ TEST(ExportBuyerFile, ImportsBackWhenItsGbkBytesAreValidUtf8) {
 TEST(ReadBuyerFile, UnreadableFilesGiveNoRows) {
   const test::TempFolder dir;
   std::ofstream(dir.file("empty.txt")).close();
-  EXPECT_TRUE(read_buyer_file(dir.file("missing.txt")).empty());
-  EXPECT_TRUE(read_buyer_file(dir.file("empty.txt")).empty());
-  EXPECT_TRUE(read_buyer_file(dir.path()).empty());
+  for (const std::string& path : {dir.file("missing.txt"), dir.file("empty.txt"), dir.path()}) {
+    const ReadBuyerFile read = read_buyer_file(path);
+    EXPECT_TRUE(read.rows.empty()) << path;
+    EXPECT_EQ(read.refusal, "") << path;
+  }
   std::ofstream(dir.file("one.txt"), std::ios::binary) << "a 1\r\n";
-  EXPECT_EQ(read_buyer_file(dir.file("one.txt")).size(), 1U);
+  EXPECT_EQ(read_buyer_file(dir.file("one.txt")).rows.size(), 1U);
+}
+
+TEST(ReadBuyerFile, RefusesAFileTooLargeToHold) {
+  const test::TempFolder dir;
+  const std::string huge = dir.file("huge.txt");
+  std::ofstream(huge).close();
+  std::filesystem::resize_file(huge, kMaxBuyerFileBytes + 1);  // sparse: nothing is written
+  // Ten million and one buyers of one letter each: a small file, too many rows.
+  const std::string many = dir.file("many.txt");
+  {
+    std::string lines;
+    for (std::size_t i = 0; i <= kMaxBuyerRows; ++i) lines += "a\n";
+    std::ofstream(many, std::ios::binary) << lines;
+  }
+  for (const std::string& path : {huge, many}) {
+    const ReadBuyerFile read = read_buyer_file(path);
+    EXPECT_TRUE(read.rows.empty()) << path;
+    EXPECT_NE(read.refusal.find("没有导入，列表保持不变"), std::string::npos) << read.refusal;
+  }
+  std::string exactly;
+  for (std::size_t i = 0; i < kMaxBuyerRows; ++i) exactly += "b\n";
+  std::ofstream(many, std::ios::binary) << exactly;
+  EXPECT_EQ(read_buyer_file(many).rows.size(), kMaxBuyerRows);
+}
+
+TEST(ParseBuyerText, KeepsEveryRowInItsOwnTextAndStopsPastTheLimit) {
+  const BuyerRows rows = parse_buyer_text("a 1\r\nb\r\nc 3\r\nd\r\n", 2);
+  EXPECT_EQ(rows.size(), 3U) << "one past the limit tells the caller";
+  EXPECT_EQ(rows.row(2), (BuyerRow{"3", "c", "3", ""}));
+  EXPECT_EQ(rows.text(), "a 1\r\nb\r\nc 3\r\nd\r\n") << "rows point into the text";
 }
 
 }  // namespace

@@ -6,16 +6,22 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
+#include <filesystem>
 
+#include "buyers/buyer_file.h"
 #include "buyers/buyer_list_model.h"
 #include "buyers/buyer_list_view.h"
 #include "buyers/list_keeper.h"
 #include "core/work_gate.h"
+#include "support/buyer_rows_of.h"
 #include "support/message_recorder.h"
 #include "support/temp_folder.h"
 
 namespace qv::buyers {
 namespace {
+
+using test::compact_rows;
+using test::plain_rows;
 
 // The window's file dialog, total and progress bar as plain data.
 class FakeBuyerListView : public BuyerListView {
@@ -41,8 +47,8 @@ class FakeBuyerListView : public BuyerListView {
 // The kept list as plain data; records on which thread the list was kept.
 class FakeListKeeper : public ListKeeper {
  public:
-  void keep_list(const std::vector<BuyerRow>& rows) override {
-    kept = rows;
+  void keep_list(const BuyerRows& rows) override {
+    kept = plain_rows(rows);
     kept_on_ui_thread = QThread::currentThread() == QCoreApplication::instance()->thread();
   }
   void forget_list() override { kept.reset(); }
@@ -107,7 +113,24 @@ TEST_F(ListButtons, ImportShowsTheCountWithAProgressMaximumTheBarTakes) {
 TEST_F(ListButtons, ImportReplacesTheListAndFreesTheGate) {
   import_file(write_file("first.txt", "x 9\r\ny\r\n"));
   import_file(write_file("second.txt", "a 1\r\n"));
-  EXPECT_EQ(model.rows(), (std::vector<BuyerRow>{{"1", "a", "1", ""}}));
+  EXPECT_EQ(plain_rows(model.rows()), (std::vector<BuyerRow>{{"1", "a", "1", ""}}));
+  EXPECT_EQ(gate.try_begin(WorkGate::Work::Run), WorkGate::Work::None);
+}
+
+TEST_F(ListButtons, FileTooLargeIsRefusedWithAMessageAndTheListStays) {
+  FakeListKeeper keeper;
+  actions.keep_lists_in(keeper);
+  import_file(write_file("first.txt", "x 9\r\ny\r\n"));
+  const QString huge = write_file("huge.txt", "a 1\r\n");
+  std::filesystem::resize_file(huge.toStdString(), kMaxBuyerFileBytes + 1);
+  import_file(huge);
+  EXPECT_EQ(plain_rows(model.rows()),
+            (std::vector<BuyerRow>{{"1", "x", "9", ""}, {"2", "y", "", ""}}));
+  EXPECT_EQ(view.total, 2);
+  EXPECT_EQ(keeper.kept->size(), 2U) << "the kept list stays too";
+  ASSERT_EQ(messages.shown().size(), 1U);
+  EXPECT_EQ(messages.shown()[0].icon, MessageIcon::Exclamation);
+  EXPECT_NE(messages.shown()[0].text.find("买家文件太大"), std::string::npos);
   EXPECT_EQ(gate.try_begin(WorkGate::Work::Run), WorkGate::Work::None);
 }
 
@@ -186,7 +209,7 @@ TEST_F(ListButtons, KeeperHoldsTheImportedListUntilClearedOrReplaced) {
   actions.keep_lists_in(keeper);
   import_file(write_file("first.txt", "a 1\r\nb\r\n"));
   ASSERT_TRUE(keeper.kept);
-  EXPECT_EQ(*keeper.kept, model.rows());
+  EXPECT_EQ(*keeper.kept, plain_rows(model.rows()));
   EXPECT_FALSE(keeper.kept_on_ui_thread);
   view.chosen.reset();
   actions.import_buyer_list();
@@ -198,9 +221,9 @@ TEST_F(ListButtons, KeeperHoldsTheImportedListUntilClearedOrReplaced) {
 }
 
 TEST_F(ListButtons, KeptRowsComeBackWithTheirTotalAndProgressMaximum) {
-  std::vector<BuyerRow> rows = {{"1", "a", "1", "添加成功"}, {"2", "b", "", ""}};
-  actions.show_rows(rows);
-  EXPECT_EQ(model.rows(), rows);
+  const std::vector<BuyerRow> rows = {{"1", "a", "1", "添加成功"}, {"2", "b", "", ""}};
+  actions.show_rows(compact_rows(rows));
+  EXPECT_EQ(plain_rows(model.rows()), rows);
   EXPECT_EQ(view.total, 2);
   EXPECT_EQ(view.progress_maximum, 2);
 }

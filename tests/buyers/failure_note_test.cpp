@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "buyers/buyer_list_model.h"
+#include "support/buyer_rows_of.h"
 
 namespace qv::buyers {
 namespace {
 
+using test::compact_rows;
+
 TEST(FailureReasons, AreTheResultCellsTooltipAndClearWithAnEmptyReason) {
   BuyerListModel model;
-  model.replace_rows({{"1", "a", "1", ""}, {"2", "b", "", ""}});
+  model.replace_rows(compact_rows({{"1", "a", "1", ""}, {"2", "b", "", ""}}));
   model.set_failure_reason(1, "买家名片上没有买家ID");
   EXPECT_EQ(model.data(model.index(1, BuyerListModel::kResult), Qt::ToolTipRole).toString(),
             QStringLiteral("买家名片上没有买家ID"));
@@ -18,19 +21,19 @@ TEST(FailureReasons, AreTheResultCellsTooltipAndClearWithAnEmptyReason) {
   EXPECT_EQ(model.failure_notes().at(1).time.size(), 19u);
   model.set_failure_reason(1, "");
   EXPECT_FALSE(model.data(model.index(1, BuyerListModel::kResult), Qt::ToolTipRole).isValid());
-  model.replace_rows({{"1", "c", "3", ""}});
-  EXPECT_EQ(model.failure_notes().size(), 1u);
-  EXPECT_TRUE(model.failure_notes().at(0).reason.empty()) << "a new list has no reasons";
+  EXPECT_TRUE(model.failure_notes().empty());
+  model.set_failure_reason(0, "店铺登录已失效");
+  model.replace_rows(compact_rows({{"1", "c", "3", ""}}));
+  EXPECT_TRUE(model.failure_notes().empty()) << "a new list has no reasons";
 }
 
 // Spreadsheet programs open it as UTF-8 thanks to the byte-order mark; fields that hold the
 // separator or quotes are quoted; unhandled rows read "未添加".
 TEST(FailureReasons, ExportAsCsvHoldsOnlyTheRowsWithAReason) {
-  const std::vector<BuyerRow> rows = {
-      {"1", "甲", "11", "添加成功"}, {"2", "乙,丙", "", "添加失败"}, {"3", "丁", "33", ""}};
-  const std::vector<FailureNote> notes = {{"", ""},
-                                          {"买家名片上没有买家ID", "2026-12-13 10:00:00"},
-                                          {"淘宝拒绝添加会员（\"x\"）", "2026-12-13 10:00:01"}};
+  const BuyerRows rows = compact_rows(
+      {{"1", "甲", "11", "添加成功"}, {"2", "乙,丙", "", "添加失败"}, {"3", "丁", "33", ""}});
+  const FailureNotes notes = {{1, {"买家名片上没有买家ID", "2026-12-13 10:00:00"}},
+                              {2, {"淘宝拒绝添加会员（\"x\"）", "2026-12-13 10:00:01"}}};
   int count = 0;
   EXPECT_EQ(failure_reasons_csv(rows, notes, count),
             "\xEF\xBB\xBF序号,买家旺旺,买家ID,添加结果,失败原因,时间\r\n"

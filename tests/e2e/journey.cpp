@@ -18,6 +18,7 @@
 #include "shop/shop_login.h"
 #include "shop/shop_login_window.h"
 #include "shop/shop_session.h"
+#include "support/buyer_rows_of.h"
 #include "widgets/common_file_dialog.h"
 
 namespace qv::e2e {
@@ -135,6 +136,8 @@ int Journey::requests_to(const std::string& path) {
   return count;
 }
 
-const std::vector<buyers::BuyerRow>& Journey::rows() { return window->buyer_list().rows(); }
+std::vector<buyers::BuyerRow> Journey::rows() {
+  return test::plain_rows(window->buyer_list().rows());
+}
 
 }  // namespace qv::e2e

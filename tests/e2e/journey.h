@@ -66,7 +66,7 @@ class Journey : public testing::Test {
   std::string export_rows(bool handled, const char* name);
   // Presses start and waits until the run has ended by itself.
   void run_to_the_end();
-  const std::vector<buyers::BuyerRow>& rows();
+  std::vector<buyers::BuyerRow> rows();
   int requests_to(const std::string& target_prefix);
 
   test::TempFolder folder;

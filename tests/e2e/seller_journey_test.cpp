@@ -4,6 +4,7 @@
 #include <set>
 
 #include "buyers/buyer_file.h"
+#include "buyers/buyer_list_model.h"
 #include "e2e/journey.h"
 #include "shop/shop_login.h"
 #include "shop/shop_login_window.h"
@@ -31,7 +32,7 @@ class SellerJourney : public Journey {
  protected:
   std::string expected_export(bool handled) {
     int count = 0;
-    return buyers::export_buyer_text(rows(), handled, count);
+    return buyers::export_buyer_text(window->buyer_list().rows(), handled, count);
   }
 };
 

@@ -12,6 +12,7 @@
 #include "run/member_add.h"
 #include "run/run_controller.h"
 #include "run_test_support.h"
+#include "support/buyer_rows_of.h"
 #include "support/fake_crm.h"
 #include "support/log_recorder.h"
 #include "support/temp_folder.h"
@@ -142,7 +143,7 @@ TEST_F(MarketplaceRun, RefusalNamingTheDailyLimitPausesTheRunAtOnce) {
   state.worker_thread.join();
   EXPECT_EQ(crm.targets().size(), 2u * 2 + 1);
   int count = 0;
-  buyers::export_buyer_text(view.rows(), false, count);
+  buyers::export_buyer_text(test::compact_rows(view.rows()), false, count);
   EXPECT_EQ(count, 13) << "the refused buyer is left for the next day";
   EXPECT_EQ(view.reasons().at(2), "今日添加数量已达淘宝上限（今日添加会员数已达上限）");
   EXPECT_EQ(shown(messages).size(), 1u);

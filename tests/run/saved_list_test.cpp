@@ -8,12 +8,15 @@
 
 #include "run/dedup_store.h"
 #include "run_test_support.h"
+#include "support/buyer_rows_of.h"
 #include "support/temp_folder.h"
 
 namespace qv::run {
 namespace {
 
 using buyers::BuyerRow;
+using test::compact_rows;
+using test::plain_rows;
 using test::TempFolder;
 using testing_support::damage_pages;
 using testing_support::file_bytes;
@@ -35,7 +38,7 @@ class KeptList : public testing::Test {
   std::vector<BuyerRow> rows_after_restart() {
     SavedList reopened(dir.path());
     EXPECT_TRUE(reopened.open());
-    return reopened.rows();
+    return plain_rows(reopened.rows());
   }
 
   TempFolder dir;
@@ -43,7 +46,7 @@ class KeptList : public testing::Test {
 };
 
 TEST_F(KeptList, ListAndResultsOutliveTheProgram) {
-  list.keep_list(three_rows());
+  list.keep_list(compact_rows(three_rows()));
   list.keep_result(0, "添加成功");
   list.keep_result(1, "添加失败");
   std::vector<BuyerRow> expected = three_rows();
@@ -61,15 +64,15 @@ TEST_F(KeptList, ExactBytesComeBack) {
   const std::vector<BuyerRow> rows = {
       {"1", "a b\tc", "'; DROP TABLE buyer_list; --", ""},
       {"2", std::string("x\0y", 3), "\xff\xfe", "已是会员，跳过添加！"}};
-  list.keep_list(rows);
+  list.keep_list(compact_rows(rows));
   EXPECT_EQ(rows_after_restart(), rows);
 }
 
 TEST_F(KeptList, NewListReplacesTheOldAndForgettingEmptiesIt) {
-  list.keep_list(three_rows());
+  list.keep_list(compact_rows(three_rows()));
   list.keep_result(2, "添加成功");
   const std::vector<BuyerRow> second = {{"1", "丙", "301", ""}};
-  list.keep_list(second);
+  list.keep_list(compact_rows(second));
   EXPECT_EQ(rows_after_restart(), second);
   list.forget_list();
   EXPECT_TRUE(rows_after_restart().empty());
@@ -77,7 +80,7 @@ TEST_F(KeptList, NewListReplacesTheOldAndForgettingEmptiesIt) {
 }
 
 TEST_F(KeptList, ResultOfARowThatIsGoneChangesNothing) {
-  list.keep_list(three_rows());
+  list.keep_list(compact_rows(three_rows()));
   list.keep_result(3, "添加成功");
   list.forget_list();
   list.keep_result(0, "添加成功");
@@ -86,7 +89,7 @@ TEST_F(KeptList, ResultOfARowThatIsGoneChangesNothing) {
 
 // The confirmed buyer and its row's result reach the disk in one transaction.
 TEST_F(KeptList, ResultSharesTheRemembersTransaction) {
-  list.keep_list(three_rows());
+  list.keep_list(compact_rows(three_rows()));
   DedupStore store(dir.path());
   ASSERT_EQ(open_store(store), StoreOpening::Opened);
   bool listed = false;
@@ -102,7 +105,7 @@ TEST_F(KeptList, ResultSharesTheRemembersTransaction) {
 
 TEST_F(KeptList, ListNotYetOpenedKeepsNothing) {
   SavedList closed(dir.path());
-  closed.keep_list(three_rows());
+  closed.keep_list(compact_rows(three_rows()));
   closed.keep_result(0, "添加成功");
   EXPECT_EQ(closed.counts().total, 0);
   EXPECT_TRUE(closed.rows().empty());
@@ -138,7 +141,7 @@ TEST_P(NotAStore, KeepsNothingAndChangesNothing) {
   const std::string before = file_bytes(path);
   SavedList list(dir.path());
   EXPECT_FALSE(list.open());
-  list.keep_list(three_rows());
+  list.keep_list(compact_rows(three_rows()));
   list.keep_result(0, "添加成功");
   list.forget_list();
   EXPECT_TRUE(list.rows().empty());

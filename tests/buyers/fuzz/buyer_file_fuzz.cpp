@@ -11,9 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text =
       qv::buyers::decode_buyer_file(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!qv::net::utf8::is_valid(text)) std::abort();
-  for (const qv::buyers::BuyerRow& row : qv::buyers::parse_buyer_text(text)) {
-    if (row.buyer_nick.find_first_of(" \n") != std::string::npos ||
-        row.buyer_id.find_first_of(" \n") != std::string::npos) {
+  const qv::buyers::BuyerRows rows = qv::buyers::parse_buyer_text(text);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows.buyer_nick(i).find_first_of(" \n") != std::string_view::npos ||
+        rows.buyer_id(i).find_first_of(" \n") != std::string_view::npos) {
       std::abort();
     }
   }
