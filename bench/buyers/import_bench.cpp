@@ -107,8 +107,10 @@ int import_into_widget_list(const std::string& path) {
 
 // The floor of any import: the file read, decoded and cut into lines, nothing kept.
 int decode_and_split(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  std::string bytes(static_cast<std::size_t>(file.tellg()), '\0');
+  file.seekg(0);
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   int lines = 0;
   qv::for_each_piece(qv::buyers::decode_buyer_file(bytes), "\n",
                      [&lines](std::string_view) { ++lines; });

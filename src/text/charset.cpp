@@ -20,38 +20,46 @@ std::string iconv_name(std::string_view name, const char* fallback) {
   return text;
 }
 
-// Converts the input; false when the names are unknown or, with OnError::Fail, on any bad input.
+// Converts the input straight into `out`, which grows as needed; false when the names are unknown
+// or, with OnError::Fail, on any bad input.
 bool convert(std::string_view input, const std::string& from, const std::string& to,
              OnError on_error, std::string_view substitute, std::string& out) {
   iconv_t cd = iconv_open(to.c_str(), from.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  out.clear();
+  // Room for GBK to UTF-8, which grows a text by half at most.
+  out.assign(input.size() + input.size() / 2 + 16, '\0');
+  std::size_t used = 0;
   char* in_ptr = const_cast<char*>(input.data());
   std::size_t in_left = input.size();
-  char buffer[4096];
   bool ok = true;
   bool flushing = false;
   while (true) {
-    char* out_ptr = buffer;
-    std::size_t out_left = sizeof buffer;
+    char* out_ptr = out.data() + used;
+    std::size_t out_left = out.size() - used;
     const std::size_t rc = flushing ? iconv(cd, nullptr, nullptr, &out_ptr, &out_left)
                                     : iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-    out.append(buffer, static_cast<std::size_t>(out_ptr - buffer));
+    used = static_cast<std::size_t>(out_ptr - out.data());
     if (rc != static_cast<std::size_t>(-1)) {
       if (flushing) break;
       flushing = true;
       continue;
     }
-    if (errno == E2BIG) continue;
+    if (errno == E2BIG) {
+      out.resize(out.size() * 2);
+      continue;
+    }
     if (on_error == OnError::Fail) {
       ok = false;
       break;
     }
     // EILSEQ or EINVAL: one unreadable byte (or a cut-off tail) becomes the substitute.
-    out.append(substitute);
+    if (out.size() - used < substitute.size()) out.resize(out.size() * 2 + substitute.size());
+    out.replace(used, substitute.size(), substitute);
+    used += substitute.size();
     ++in_ptr;
     --in_left;
   }
+  out.resize(used);
   iconv_close(cd);
   return ok;
 }
@@ -61,13 +69,15 @@ bool convert(std::string_view input, const std::string& from, const std::string&
 std::string gbk_to_utf8(std::string_view gbk) {
   std::string out;
   convert(gbk, "GB18030", "UTF-8", OnError::Substitute, "\uFFFD", out);
-  return std::string(up_to_first_nul(out));
+  out.resize(up_to_first_nul(out).size());
+  return out;
 }
 
 std::string utf8_to_gbk(std::string_view utf8) {
   std::string out;
   if (!convert(utf8, "UTF-8", "GB18030", OnError::Fail, {}, out)) return {};
-  return std::string(up_to_first_nul(out));
+  out.resize(up_to_first_nul(out).size());
+  return out;
 }
 
 std::string convert_charset(std::string_view bytes, std::string_view from_charset,

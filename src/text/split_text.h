@@ -21,6 +21,16 @@ void for_each_piece(std::string_view text, std::string_view separator, OnPiece&&
     return;
   }
   std::size_t piece_start = 0;
+  if (static_cast<unsigned char>(separator[0]) < 0x80) {
+    // No sequence holds an ASCII byte, so a separator that begins with one can only match where a
+    // character begins: a byte search finds the same places.
+    for (std::size_t at; (at = text.find(separator, piece_start)) != std::string_view::npos;) {
+      on_piece(text.substr(piece_start, at - piece_start));
+      piece_start = at + separator.size();
+    }
+    if (piece_start < text.size()) on_piece(text.substr(piece_start));
+    return;
+  }
   std::size_t at = 0;
   while (at < text.size()) {
     if (text.compare(at, separator.size(), separator) == 0) {

@@ -32,6 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"update_log", "A@@B", "@", {"A", "", "B"}},
         // "丂" is E4 B8 82; a separator of its trailing bytes must not match inside it.
         SplitCase{"only_at_character_boundaries", "\xE4\xB8\x82x", "\xB8\x82", {"\xE4\xB8\x82x"}},
+        SplitCase{"chinese_separator", "甲丂乙丂", "丂", {"甲", "乙"}},
         // A stray lead byte (GBK, or a cut-off character) is one character: what follows counts.
         SplitCase{"separator_after_stray_lead_byte", "a\xE4\r\nb\r\n", "\r\n", {"a\xE4", "b"}},
         SplitCase{"separator_after_cut_off_sequence", "\xF0\x9F\r\nb", "\r\n", {"\xF0\x9F", "b"}},
