@@ -91,29 +91,29 @@ void BuyerListActions::end_import() {
 
 void BuyerListActions::export_buyer_list(bool handled) {
   int count = 0;
-  std::string text = export_buyer_text(model_.rows(), handled, count);
-  std::optional<QString> path = view_.choose_file_to_save();
-  if (!path) return;
-  if (!write_file(*path, text)) {
-    message_box("保存失败，无法写入文件：" + path->toStdString(), {}, MessageButtons::Ok,
-                MessageIcon::Exclamation);
-    return;
+  const std::string text = export_buyer_text(model_.rows(), handled, count);
+  if (const std::optional<QString> path = save_to_chosen_file(text)) {
+    message_box("保存成功到：" + path->toStdString() + ",共计：" + std::to_string(count), "成功");
   }
-  message_box("保存成功到：" + path->toStdString() + ",共计：" + std::to_string(count), "成功");
 }
 
 void BuyerListActions::export_failure_reasons() {
   int count = 0;
-  std::string csv = failure_reasons_csv(model_.rows(), model_.failure_notes(), count);
+  const std::string csv = failure_reasons_csv(model_.rows(), model_.failure_notes(), count);
+  if (const std::optional<QString> path = save_to_chosen_file(csv)) {
+    message_box("失败原因已保存到：" + path->toStdString() + ",共计：" + std::to_string(count),
+                "成功");
+  }
+}
+
+std::optional<QString> BuyerListActions::save_to_chosen_file(const std::string& bytes) {
   std::optional<QString> path = view_.choose_file_to_save();
-  if (!path) return;
-  if (!write_file(*path, csv)) {
+  if (path && !write_file(*path, bytes)) {
     message_box("保存失败，无法写入文件：" + path->toStdString(), {}, MessageButtons::Ok,
                 MessageIcon::Exclamation);
-    return;
+    return std::nullopt;
   }
-  message_box("失败原因已保存到：" + path->toStdString() + ",共计：" + std::to_string(count),
-              "成功");
+  return path;
 }
 
 void BuyerListActions::clear_buyer_list() {

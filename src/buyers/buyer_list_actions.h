@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "buyers/buyer_rows.h"
@@ -41,6 +44,9 @@ class BuyerListActions : public QObject {
 
  private:
   void end_import();
+  // Asks for a file and writes the bytes to it: the file written, or nothing when the dialog was
+  // cancelled or the write failed (which the seller is told).
+  std::optional<QString> save_to_chosen_file(const std::string& bytes);
 
   BuyerListModel& model_;
   BuyerListView& view_;
