@@ -25,9 +25,16 @@ struct RunContext {
   std::function<void()> member_added;
 };
 
+// The name card's answer: the buyer's ID, or why there is none (NoBuyerId when the card holds
+// none, NoAnswer or LoginExpired when no card came).
+struct BuyerIdLookup {
+  std::string buyer_id;
+  Failure failure = Failure::None;
+};
+
 struct BuyerRequests {
-  // The buyer ID read from the buyer's name card; empty when none was found.
-  std::function<std::string(const RunContext&, const std::string& buyer_nick)> resolve_buyer_id;
+  // The buyer ID read from the buyer's name card.
+  std::function<BuyerIdLookup(const RunContext&, const std::string& buyer_nick)> resolve_buyer_id;
   // Member update and assignment of the tag for a known buyer ID.
   std::function<BuyerOutcome(const RunContext&, const std::string& buyer_id,
                              const std::string& tag_id)>

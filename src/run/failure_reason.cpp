@@ -65,18 +65,6 @@ bool is_login_page(std::string_view body) {
   return contains(body, hosts::kLogin) || contains(body, "/member/login.jhtml");
 }
 
-// What the transport alone tells: no answer, a login redirect, or nothing yet (None).
-Failure judge_transport(const MarketplaceAnswer& answer) {
-  const int status = status_of(answer.headers);
-  if (status == 0 || status >= 500) return Failure::NoAnswer;
-  if (status >= 300 && status < 400) {
-    return net::url_host(location_of(answer.headers)) == hosts::kLogin ? Failure::LoginExpired
-                                                                       : Failure::NoAnswer;
-  }
-  if (is_login_page(answer.body)) return Failure::LoginExpired;
-  return Failure::None;
-}
-
 // A refusal with these words: login gone, the daily allowance, or the buyer's own `own`.
 BuyerOutcome refusal(std::string words, Failure own) {
   if (says_not_logged_in(words)) return {Failure::LoginExpired, std::move(words)};
@@ -108,6 +96,17 @@ void append_code_point(std::string& out, unsigned code) {
 }
 
 }  // namespace
+
+Failure transport_failure(const MarketplaceAnswer& answer) {
+  const int status = status_of(answer.headers);
+  if (status == 0 || status >= 500) return Failure::NoAnswer;
+  if (status >= 300 && status < 400) {
+    return net::url_host(location_of(answer.headers)) == hosts::kLogin ? Failure::LoginExpired
+                                                                       : Failure::NoAnswer;
+  }
+  if (is_login_page(answer.body)) return Failure::LoginExpired;
+  return Failure::None;
+}
 
 bool member_update_succeeded(std::string_view body) {
   constexpr std::string_view kSuccess = "\"code\":1";
@@ -179,7 +178,7 @@ std::string jsonp_message(std::string_view body) {
 }
 
 BuyerOutcome judge_member_update(const MarketplaceAnswer& answer) {
-  if (const Failure transport = judge_transport(answer); transport != Failure::None) {
+  if (const Failure transport = transport_failure(answer); transport != Failure::None) {
     return {transport, {}};
   }
   if (member_update_succeeded(answer.body)) return {};
@@ -190,7 +189,7 @@ BuyerOutcome judge_member_update(const MarketplaceAnswer& answer) {
 }
 
 BuyerOutcome judge_tag_assignment(const MarketplaceAnswer& answer) {
-  if (const Failure transport = judge_transport(answer); transport != Failure::None) {
+  if (const Failure transport = transport_failure(answer); transport != Failure::None) {
     return {transport, {}};
   }
   if (tag_assignment_succeeded(answer.body)) return {};

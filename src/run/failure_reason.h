@@ -50,6 +50,10 @@ struct MarketplaceAnswer {
   std::string body;
 };
 
+// What the transport alone tells of an answer: NoAnswer, LoginExpired, or None when the body
+// must be read.
+Failure transport_failure(const MarketplaceAnswer& answer);
+
 // The member update's JSONP answer says success: "code":1 followed by a character that is not a
 // digit (code 10 or 12 is a refusal).
 bool member_update_succeeded(std::string_view body);

@@ -9,16 +9,19 @@
 
 // One buyer's requests to the marketplace, each a plain GET through web_request with the URL
 // alone, so the seller's login cookies travel with it and the token travels in the query. A
-// redirect is not followed: one to the login host means the login is gone. Values put into the
+// CRM redirect is not followed: one to the login host means the login is gone. Values put into the
 // URLs (buyer ID, token, tag id) are percent-encoded: a file or a page cannot add or change query
 // parameters. A request refused for the buyer or left without an answer adds 1 to
 // state.request_failures; only a tag assignment that succeeds (the buyer is added and tagged) sets
 // it back to 0. An expired login, the daily allowance and an aborted request leave it alone.
 namespace qv::run {
 
-// The buyer ID on the buyer's name card (queried with the nickname's GBK bytes); empty when the
-// page gives none. Not counted as a refused request.
-std::string resolve_buyer_id(const RunContext& context, const std::string& buyer_nick);
+// The buyer ID on the buyer's name card (queried with the nickname's GBK bytes, redirects
+// followed). A card without an ID is the buyer's own failure and not counted as a refused
+// request; no card (no answer, or the login page instead) is not the buyer's, and no answer
+// counts.
+BuyerIdLookup resolve_buyer_id(SessionState& state, const RunContext& context,
+                               const std::string& buyer_nick);
 
 // Puts the member under the tag. context.tagged is called as soon as the answer says success,
 // even when the run was stopped meanwhile.

@@ -281,11 +281,15 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
         return found == StoreLookup::NotFound || set_result(kAlreadyMember, {});
       };
       if (!look_up()) return;
+      // Why a row without an ID got none from the name card.
+      Failure no_buyer_id = Failure::NoBuyerId;
       if (result.empty()) {
         log("正在添加" + std::to_string(i) + "会员:" + row.buyer_nick + "\r\n");
         if (key.buyer_id.empty()) {
-          key.buyer_id =
+          const BuyerIdLookup card =
               requests_.resolve_buyer_id(RunContext{log, run->cancel, {}, {}, {}}, row.buyer_nick);
+          key.buyer_id = card.buyer_id;
+          no_buyer_id = card.failure;
           if (!look_up()) return;
         }
       }
@@ -318,7 +322,7 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
               on_ui(run, [&] { view_.show_daily_adds(scope.added, allowance.adds); });
             }};
         const BuyerOutcome outcome = key.buyer_id.empty()
-                                         ? BuyerOutcome{Failure::NoBuyerId, {}}
+                                         ? BuyerOutcome{no_buyer_id, {}}
                                          : requests_.member_add(context, key.buyer_id, key.tag_id);
         if (!while_running(*run, [] {})) return;
         const std::string reason = failure_reason_text(outcome);

@@ -196,14 +196,59 @@ TEST_F(MemberAdd, StopDuringTheTagRequestWritesNoCountFile) {
 
 TEST_F(MemberAdd, NameCardIsQueriedWithTheNicknamesGbkBytes) {
   crm.set_name_card("张三", "<html>\n<div class=\"card\" DATA-BUYERID=\"4242\">\n</html>");
-  EXPECT_EQ(resolve_buyer_id(context(), "张三"), "4242");
-  EXPECT_EQ(resolve_buyer_id(context(), "李四"), "");
+  EXPECT_EQ(resolve_buyer_id(state, context(), "张三").buyer_id, "4242");
+  EXPECT_EQ(resolve_buyer_id(state, context(), "李四").failure, Failure::NoBuyerId);
   EXPECT_EQ(crm.targets().at(0),
             "/tradecard/nameCard.htm?spm=989.1000764.0.0.nXpSTa&loginId=cntaobaoquorvane"
             "&uid=cntaobao%D5%C5%C8%FD&ver=7.20.36T&queryOrderCount=0&qq-pf-to=pcqq.c2c");
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(state.request_failures, 0);
 }
+
+struct NameCardCase {
+  const char* name;
+  test::ScriptedResponse answer;
+  Failure failure;
+  int counted;  // towards the failure limit
+};
+
+void PrintTo(const NameCardCase& c, std::ostream* os) { *os << c.name; }
+
+class NameCard : public MemberAdd, public testing::WithParamInterface<NameCardCase> {};
+
+// Only a card that came and holds no ID is the buyer's own failure.
+TEST_P(NameCard, WithoutAnIdSaysWhy) {
+  crm.set_name_card_answer(GetParam().answer);
+  const BuyerIdLookup card = resolve_buyer_id(state, context(), "张三");
+  EXPECT_EQ(card.failure, GetParam().failure);
+  EXPECT_EQ(card.buyer_id, "");
+  EXPECT_EQ(state.request_failures, GetParam().counted);
+}
+
+test::ScriptedResponse card_answer(int status, std::string body,
+                                   test::Behaviour behaviour = test::Behaviour::Answer) {
+  test::ScriptedResponse answer;
+  answer.status = status;
+  answer.body = std::move(body);
+  answer.behaviour = behaviour;
+  return answer;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameCard,
+    testing::Values(
+        NameCardCase{"card_without_id", card_answer(200, "<html>没有此用户</html>"),
+                     Failure::NoBuyerId, 0},
+        NameCardCase{"empty_id", card_answer(200, "<div data-buyerId=\"\">"), Failure::NoBuyerId,
+                     0},
+        NameCardCase{"server_error", card_answer(502, "<html>Bad Gateway</html>"),
+                     Failure::NoAnswer, 1},
+        NameCardCase{"dropped", card_answer(200, "", test::Behaviour::Drop), Failure::NoAnswer, 1},
+        NameCardCase{
+            "login_page",
+            card_answer(200, "<form action=\"https://login.taobao.com/member/login.jhtml\">"),
+            Failure::LoginExpired, 0}),
+    [](const testing::TestParamInfo<NameCardCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MemberAdd, AbortedRequestIsNeitherRefusalNorSuccess) {
   crm.hang_member("8");

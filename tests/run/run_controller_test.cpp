@@ -40,10 +40,13 @@ struct FakeRequests {
   explicit FakeRequests(SessionState& state) : state(state) {}
 
   BuyerRequests requests() {
-    return {[this](const RunContext&, const std::string& nick) {
+    return {[this](const RunContext&, const std::string& nick) -> BuyerIdLookup {
               record("resolve:" + nick);
+              if (const Failure failure = next_failure("card:" + nick); failure != Failure::None)
+                return {{}, failure};
               auto found = ids_by_nick.find(nick);
-              return found == ids_by_nick.end() ? std::string() : found->second;
+              if (found == ids_by_nick.end()) return {{}, Failure::NoBuyerId};
+              return {found->second, Failure::None};
             },
             [this](const RunContext& context, const std::string& id,
                    const std::string& tag_id) -> BuyerOutcome {
@@ -97,7 +100,8 @@ struct FakeRequests {
   std::set<std::string> refused;
   std::set<std::string> untaggable;
   bool refuse_all = false;
-  std::map<std::string, std::vector<Failure>> failures;  // one per request, in order
+  // One per request, in order: by buyer ID, or by "card:" and the nickname for its name card.
+  std::map<std::string, std::vector<Failure>> failures;
   std::function<void(const RunContext&, const std::string&)> on_add;
   // Right after the marketplace confirmed the buyer's tag.
   std::function<void(const RunContext&, const std::string&)> on_tagged;
@@ -587,19 +591,23 @@ TEST_F(TaggingRun, EveryFailureHasItsReasonAndOnlyOwnFailuresAreFinal) {
   fake.refused = {"3"};
   fake.failures["4"] = {Failure::NoAnswer};
   fake.untaggable = {"5"};
+  fake.failures["card:f"] = {Failure::NoAnswer};
+  fake.ids_by_nick["f"] = "6";
   FakeRunView view({{"1", "a", "1", ""},
                     {"2", "无名", "", ""},
                     {"3", "c", "3", ""},
                     {"4", "d", "4", ""},
-                    {"5", "e", "5", ""}});
+                    {"5", "e", "5", ""},
+                    {"6", "f", "", ""}});
   run_to_end(view);
-  EXPECT_EQ(view.results(), (Lines{"添加成功", "添加失败", "添加失败", "", "添加失败"}));
+  EXPECT_EQ(view.results(), (Lines{"添加成功", "添加失败", "添加失败", "", "添加失败", ""}));
   EXPECT_EQ(view.reasons(),
             (std::map<int, std::string>{{0, ""},
                                         {1, "买家名片上没有买家ID"},
                                         {2, "淘宝拒绝添加会员（refused）"},
                                         {3, "淘宝没有应答（网络中断、超时或服务器出错）"},
-                                        {4, "淘宝拒绝设置标签（设置失败）"}}));
+                                        {4, "淘宝拒绝设置标签（设置失败）"},
+                                        {5, "淘宝没有应答（网络中断、超时或服务器出错）"}}));
   EXPECT_EQ(view.counters(), std::make_pair(1, 3));
   const Lines lines = log.lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "添加失败！原因：买家名片上没有买家ID\r\n"),
@@ -611,9 +619,10 @@ TEST_F(TaggingRun, EveryFailureHasItsReasonAndOnlyOwnFailuresAreFinal) {
   fake.take_calls();
 
   run_to_end(view);
-  EXPECT_EQ(fake.take_calls(), (Lines{"add:4"}));
+  EXPECT_EQ(fake.take_calls(), (Lines{"add:4", "resolve:f", "add:6"}));
   EXPECT_EQ(view.results().at(3), "添加成功");
   EXPECT_EQ(view.reasons().at(3), "");
+  EXPECT_EQ(view.results().at(5), "添加成功");
 }
 
 // A clock that the test moves; starts at 23:00 Beijing time on 2026-12-13.

@@ -71,6 +71,7 @@ ScriptedResponse FakeCrm::name_card(const RecordedRequest& request) {
   const std::string uid = request.query("uid");
   const std::string prefix = "cntaobao";
   std::lock_guard<std::mutex> lock(mutex_);
+  if (name_card_answer_) return *name_card_answer_;
   auto card = uid.compare(0, prefix.size(), prefix) == 0
                   ? name_cards_.find(uid.substr(prefix.size()))
                   : name_cards_.end();
@@ -107,6 +108,11 @@ void FakeCrm::set_member_answer(std::string bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   member_answer_ = std::move(bytes);
   member_answer_set_ = true;
+}
+
+void FakeCrm::set_name_card_answer(ScriptedResponse answer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  name_card_answer_ = std::move(answer);
 }
 
 void FakeCrm::hang_member(const std::string& buyer_id) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ class FakeCrm {
   void set_member_answer(std::string bytes);
   // Every tag assignment answers with exactly these bytes (a UTF-8 page).
   void set_tag_answer(std::string bytes);
+  // Every name card answers with this response.
+  void set_name_card_answer(ScriptedResponse answer);
   // The member update of this buyer never answers.
   void hang_member(const std::string& buyer_id);
   // Called with each request's target as it arrives, before it is answered.
@@ -63,6 +66,7 @@ class FakeCrm {
   bool member_answer_set_ = false;
   std::string tag_answer_;
   bool tag_answer_set_ = false;
+  std::optional<ScriptedResponse> name_card_answer_;
   std::function<void(const std::string&)> arrival_hook_;
   std::vector<std::string> targets_;
   FakeMarketplace server_;  // last: its workers stop before the state they use goes
