@@ -206,7 +206,9 @@ StoreRemember store_count_add(DedupStore& store, const std::string& shop, const 
   if (result == SQLITE_OK) {
     sqlite3_bind_text(statement, 1, shop.data(), static_cast<int>(shop.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(statement, 2, day.data(), static_cast<int>(day.size()), SQLITE_TRANSIENT);
+    sqlite3_exec(store.db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     result = sqlite3_step(statement);
+    sqlite3_exec(store.db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   }
   sqlite3_finalize(statement);
   return result == SQLITE_DONE ? StoreRemember::Kept : StoreRemember::Failed;

@@ -77,7 +77,11 @@ StoreRemember store_remember(DedupStore& store, const StoreKey& key,
 std::optional<int> store_adds_on(DedupStore& store, const std::string& shop,
                                  const std::string& day);
 
-// Counts one more member update for the shop on the day; durable when the call gives Kept.
+// Counts one more member update for the shop on the day. Kept survives the program's end at once
+// (a kill included) but is written without a flush of its own: it reaches the disk with the next
+// remember's flush, so a power cut can lose the counts since. A lost count costs at most the
+// marketplace's own refusal naming its limit; a flush per count would double the store's time per
+// buyer.
 StoreRemember store_count_add(DedupStore& store, const std::string& shop, const std::string& day);
 
 void close_store(DedupStore& store);

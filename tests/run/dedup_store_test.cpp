@@ -298,7 +298,8 @@ TEST_F(Store, ClearingWhileAnotherThreadUsesTheStoreIsSafe) {
 
 // A process killed in the middle of its writes leaves a store that opens and holds every ID
 // whose store_remember had returned.
-TEST_F(Store, KilledWriterLosesNoRememberedId) {
+// As a run writes: a member update counted, then the buyer remembered.
+TEST_F(Store, KilledWriterLosesNoRememberedIdOrCountedAdd) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   const pid_t child = fork();
@@ -308,6 +309,7 @@ TEST_F(Store, KilledWriterLosesNoRememberedId) {
     DedupStore store(dir.path());
     if (open_store(store) != StoreOpening::Opened) _exit(1);
     for (int i = 0;; ++i) {
+      if (store_count_add(store, "店", "2026-12-13") != StoreRemember::Kept) _exit(1);
       if (store_remember(store, key("id" + std::to_string(i))) != StoreRemember::Kept) _exit(1);
       // Reported only once the call has returned.
       if (write(pipe_fds[1], &i, sizeof i) != sizeof i) _exit(1);
@@ -329,6 +331,7 @@ TEST_F(Store, KilledWriterLosesNoRememberedId) {
   ASSERT_EQ(open_store(store), StoreOpening::Opened);
   for (int i = 0; i <= last; ++i)
     EXPECT_EQ(store_lookup(store, key("id" + std::to_string(i))), StoreLookup::Found) << i;
+  EXPECT_GE(store_adds_on(store, "店", "2026-12-13").value_or(0), last + 1);
   sqlite3* db = nullptr;
   sqlite3_open(dir.file("data.edb").c_str(), &db);
   sqlite3_stmt* check = nullptr;
