@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QApplication>
+#include <cstdint>
+
+// The application object of a bench that drives the main window: a QApplication that times the
+// UI thread's work by the kind of event it handles, outermost events only (a paint sent inside
+// an update request counts as that request).
+namespace qv::bench {
+
+struct UiThreadTimes {
+  double hop_calls = 0;  // calls queued by other threads (a run's UI-thread hops)
+  double painting = 0;   // update requests and paints
+  double layout = 0;     // layout requests
+  double timers = 0;
+  double other = 0;
+  std::int64_t hop_call_count = 0;
+  std::int64_t paint_count = 0;
+};
+
+class TimedApplication : public QApplication {
+ public:
+  TimedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+  bool notify(QObject* receiver, QEvent* event) override;
+  UiThreadTimes times() const { return times_; }
+  void reset_times() { times_ = {}; }
+
+ private:
+  UiThreadTimes times_;
+  int depth_ = 0;  // events being handled on the UI thread
+};
+
+}  // namespace qv::bench
