@@ -2,16 +2,11 @@
 // start_up as main() builds it) against an instant local fake marketplace: the UI thread's longest
 // time without answering, as the lateness of a 10 ms timer, beside the same timer's with the window
 // idle; and the cost of appending one line to the run log, which is never cleared, at its first
-// lines beside at 300,000 lines.
-//
-// The run has 30,000 rows (90,000 log lines), not 100,000: every UI-thread hop of the worker is
-// followed by a repaint of the window, which holds the run near 300 rows/s, and 100,000 rows would
-// take more than five minutes. The log is then filled to 299,000 lines from the UI thread and a
-// second run of 334 rows appends the lines around 300,000. The program starts itself from a folder
-// without a store file: the runs go on without their store (no per-row durable writes).
+// lines beside at its last (three lines a row: about 300,000). The program starts itself from a
+// folder without a store file: the run goes on without its store (no per-row durable writes,
+// which would hold 100,000 rows to about ten minutes).
 #include <sys/resource.h>
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,12 +23,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRows = 30000;
-constexpr int kLogLines = 300000;
-constexpr int kLateRows = 334;
+constexpr int kRows = 100000;
 constexpr char kChild[] = "long-run";
-// Lines appended early (the first ones) and late (around kLogLines) are compared in groups this
-// big.
+// Lines appended early (the first ones) and late (the last ones) are compared in groups this big.
 constexpr std::size_t kLineGroup = 1000;
 // Rows whose pace is compared at the start and at the end of the long run.
 constexpr std::size_t kPaceRows = 5000;
@@ -81,17 +73,11 @@ int run_child(int argc, char** argv) {
   const qv::bench::WindowDriver::Run run = driver.run("7");
   const qv::bench::UiThreadTimes ui = app.times();
   const std::size_t run_lines = lines.seconds.size() - before_run;
-
-  const std::string filler = "填充日志\r\n";
-  while (lines.seconds.size() < kLogLines - 3 * kLateRows) {
-    qv::append_run_log(filler);
-    if (lines.seconds.size() % 100 == 0) QCoreApplication::processEvents();
-  }
-  driver.import_buyers(kLateRows);
-  const std::size_t late_from = lines.seconds.size();
-  const qv::bench::WindowDriver::Run late_run = driver.run("8");
-  const std::size_t late_count = std::min(kLineGroup, lines.seconds.size() - late_from);
   driver.window().close();
+  if (run_lines < 3 * kPaceRows) {
+    std::fprintf(stderr, "only %zu run log lines\n", run_lines);
+    return 1;
+  }
 
   std::printf(
       "%d rows (%d added) in %.1f s, %.0f rows/s, through the main window, instant "
@@ -106,22 +92,17 @@ int run_child(int argc, char** argv) {
       ui.hop_calls, static_cast<long long>(ui.hop_call_count), ui.painting,
       static_cast<long long>(ui.paint_count), ui.layout, ui.timers, ui.other);
   std::printf(
-      "  10 ms timer on the UI thread, longest lateness: %.1f ms during the run, %.1f ms "
-      "during the %d-row run at 300,000 lines, %.1f ms idle (target: at most 50 ms)\n",
-      run.longest_timer_lateness_ms, late_run.longest_timer_lateness_ms, kLateRows, idle_ms);
+      "  10 ms timer on the UI thread, longest lateness: %.1f ms during the run, %.1f ms idle "
+      "(target: at most 50 ms)\n",
+      run.longest_timer_lateness_ms, idle_ms);
   std::printf("  run log, one line's append on the UI thread:\n");
-  std::printf("    lines %zu-%zu (the long run's first): %.1f us (longest %.1f us)\n",
-              before_run + 1, before_run + kLineGroup,
-              mean_us(lines.seconds, before_run, kLineGroup),
-              max_us(lines.seconds, before_run, kLineGroup));
-  std::printf("    lines %zu-%zu (the long run's last): %.1f us (longest %.1f us)\n",
-              before_run + run_lines - kLineGroup + 1, before_run + run_lines,
-              mean_us(lines.seconds, before_run + run_lines - kLineGroup, kLineGroup),
-              max_us(lines.seconds, before_run + run_lines - kLineGroup, kLineGroup));
-  const double late_us = mean_us(lines.seconds, late_from, late_count);
-  std::printf("    lines %zu-%zu (the %d-row run's): %.1f us (longest %.1f us)\n", late_from + 1,
-              late_from + late_count, kLateRows, late_us,
-              max_us(lines.seconds, late_from, late_count));
+  const double early_us = mean_us(lines.seconds, before_run, kLineGroup);
+  std::printf("    lines %zu-%zu (the run's first): %.1f us (longest %.1f us)\n", before_run + 1,
+              before_run + kLineGroup, early_us, max_us(lines.seconds, before_run, kLineGroup));
+  const std::size_t late_from = before_run + run_lines - kLineGroup;
+  const double late_us = mean_us(lines.seconds, late_from, kLineGroup);
+  std::printf("    lines %zu-%zu (the run's last): %.1f us (longest %.1f us)\n", late_from + 1,
+              late_from + kLineGroup, late_us, max_us(lines.seconds, late_from, kLineGroup));
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("  peak memory of the program: %.0f MB\n",
@@ -134,8 +115,7 @@ int run_child(int argc, char** argv) {
   qv::bench::print_line(stall.c_str(), run.longest_timer_lateness_ms, "ms", idle_ms);
   const std::string line = "run log, one line at " + std::to_string(late_from + 1) +
                            " lines (baseline: at the first " + std::to_string(kLineGroup) + ")";
-  qv::bench::print_line(line.c_str(), late_us, "us",
-                        mean_us(lines.seconds, before_run, kLineGroup));
+  qv::bench::print_line(line.c_str(), late_us, "us", early_us);
   return 0;
 }
 

@@ -5,17 +5,36 @@
 
 namespace qv::bench {
 
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
 bool TimedApplication::notify(QObject* receiver, QEvent* event) {
-  if (depth_ > 0 || QThread::currentThread() != thread()) {
-    return QApplication::notify(receiver, event);
-  }
+  if (QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
   const QEvent::Type type = event->type();
+  if (depth_ > 0) {
+    if (type != QEvent::UpdateRequest || painting_) return QApplication::notify(receiver, event);
+    const auto start = std::chrono::steady_clock::now();
+    painting_ = true;
+    const bool handled = QApplication::notify(receiver, event);
+    painting_ = false;
+    inner_painting_ += seconds_since(start);
+    ++times_.paint_count;
+    return handled;
+  }
   const auto start = std::chrono::steady_clock::now();
   ++depth_;
+  painting_ = type == QEvent::UpdateRequest;
+  inner_painting_ = 0;
   const bool handled = QApplication::notify(receiver, event);
+  painting_ = false;
   --depth_;
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  times_.painting += inner_painting_;
+  const double seconds = seconds_since(start) - inner_painting_;
   switch (type) {
     case QEvent::MetaCall:
       times_.hop_calls += seconds;

@@ -4,8 +4,9 @@
 #include <cstdint>
 
 // The application object of a bench that drives the main window: a QApplication that times the
-// UI thread's work by the kind of event it handles, outermost events only (a paint sent inside
-// an update request counts as that request).
+// UI thread's work by the kind of event it handles. Each outermost event counts once, except that
+// an update request handled inside another event (a repaint held for a frame and sent by a timer)
+// counts as painting.
 namespace qv::bench {
 
 struct UiThreadTimes {
@@ -28,7 +29,9 @@ class TimedApplication : public QApplication {
 
  private:
   UiThreadTimes times_;
-  int depth_ = 0;  // events being handled on the UI thread
+  int depth_ = 0;              // events being handled on the UI thread
+  bool painting_ = false;      // an update request is being handled
+  double inner_painting_ = 0;  // update requests handled inside the outermost event
 };
 
 }  // namespace qv::bench
