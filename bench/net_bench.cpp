@@ -1,10 +1,13 @@
 // Speed of the web layer: web_request over loopback with the thread's connection reused against a
 // new connection per call (what one handle set per call costs), and merge_cookies on a realistic
-// marketplace jar. Prints each figure beside its baseline with the ratio.
+// marketplace jar against the same merge written the plain way (std::string items), run on the
+// same jars after checking that both give the same text. Prints each figure beside its baseline
+// with the ratio.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bench_line.h"
 #include "net/cookies.h"
@@ -15,10 +18,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// merge_cookies per call on the shared 2-core build machine when the bench was written (ns); the
-// first, allocation-heavy version took about 92,000.
-constexpr double kMergeBaselineNs = 9600;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -82,6 +81,78 @@ std::string marketplace_jar() {
   return jar;
 }
 
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t at = text.find(separator, start);
+    if (at == std::string::npos) {
+      items.push_back(text.substr(start));
+      break;
+    }
+    items.push_back(text.substr(start, at - start));
+    start = at + separator.size();
+  }
+  return items;
+}
+
+std::string join(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += "; ";
+    text += items[i];
+  }
+  return text;
+}
+
+// merge_cookies written the plain way: the jars without spaces split into strings, every name
+// compared with the names kept so far, the items joined, split again at "; " and compared with
+// the items kept so far.
+std::string plain_merge(std::string& existing, std::string& incoming) {
+  existing.erase(std::remove(existing.begin(), existing.end(), ' '), existing.end());
+  incoming.erase(std::remove(incoming.begin(), incoming.end(), ' '), incoming.end());
+  auto name_of = [](const std::string& item) { return item.substr(0, item.find('=')); };
+  std::vector<std::string> merged = split(incoming, ";");
+  std::vector<std::string> names;
+  for (const std::string& item : merged) names.push_back(name_of(item));
+  for (const std::string& item : split(existing, ";")) {
+    const std::string name = name_of(item);
+    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    names.push_back(name);
+    merged.push_back(item);
+  }
+  std::vector<std::string> kept;
+  for (const std::string& item : merged) {
+    const std::string mark = "=deleted";
+    const bool deleted = item.size() >= mark.size() &&
+                         item.compare(item.size() - mark.size(), mark.size(), mark) == 0;
+    if (!deleted) kept.push_back(item);
+  }
+  std::vector<std::string> unique;
+  for (const std::string& item : split(join(kept), "; ")) {
+    if (std::find(unique.begin(), unique.end(), item) == unique.end()) unique.push_back(item);
+  }
+  existing = join(unique);
+  return existing;
+}
+
+std::string incoming_cookies(int call) {
+  return "_tb_token_=fresh" + std::to_string(call % 10) + "; isg=deleted; new=1";
+}
+
+using Merge = std::string (*)(std::string&, std::string&);
+
+// Nanoseconds per call, merging a fresh copy of the jar each time; `total` adds the results' sizes.
+double time_merges(Merge merge, const std::string& jar, int calls, std::size_t& total) {
+  const auto start = Clock::now();
+  for (int i = 0; i < calls; ++i) {
+    std::string existing = jar;
+    std::string incoming = incoming_cookies(i);
+    total += merge(existing, incoming).size();
+  }
+  return seconds_since(start) * 1e9 / calls;
+}
+
 }  // namespace
 
 int main() {
@@ -115,18 +186,32 @@ int main() {
 
   constexpr int kMerges = 100000;
   const std::string jar = marketplace_jar();
-  const auto start = Clock::now();
-  std::size_t total = 0;
-  for (int i = 0; i < kMerges; ++i) {
+  for (int i = 0; i < 10; ++i) {
     std::string existing = jar;
-    std::string incoming = "_tb_token_=fresh" + std::to_string(i % 10) + "; isg=deleted; new=1";
-    total += qv::net::merge_cookies(existing, incoming).size();
+    std::string incoming = incoming_cookies(i);
+    std::string plain_existing = jar;
+    std::string plain_incoming = incoming_cookies(i);
+    if (qv::net::merge_cookies(existing, incoming) != plain_merge(plain_existing, plain_incoming)) {
+      std::fprintf(stderr, "merge_cookies and the plain merge differ on incoming %d\n", i);
+      return 1;
+    }
   }
-  const double merge_ns = seconds_since(start) * 1e9 / kMerges;
-  std::printf("merge_cookies x%d, 40-cookie jar (%zu bytes), 3 incoming\n", kMerges, jar.size());
-  std::printf("  %.0f ns/call; baseline %.0f ns/call; ratio %.2fx  (checksum %zu)\n", merge_ns,
-              kMergeBaselineNs, kMergeBaselineNs > 0 ? merge_ns / kMergeBaselineNs : 0.0, total);
-  qv::bench::print_line("merge_cookies, 40-cookie jar (baseline: when written)", merge_ns, "ns",
-                        kMergeBaselineNs);
+  // Rounds alternate the two merges and keep the best of each.
+  double merge_ns = 1e12;
+  double plain_ns = 1e12;
+  std::size_t merge_total = 0;
+  std::size_t plain_total = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    merge_ns = std::min(merge_ns, time_merges(qv::net::merge_cookies, jar, kMerges, merge_total));
+    plain_ns = std::min(plain_ns, time_merges(plain_merge, jar, kMerges, plain_total));
+  }
+  std::printf("merge_cookies x%d, 40-cookie jar (%zu bytes), 3 incoming, best of %d rounds\n",
+              kMerges, jar.size(), kRounds);
+  std::printf(
+      "  merge_cookies: %.0f ns/call; plain std::string merge (baseline): %.0f ns/call; "
+      "ratio %.2fx  (same results; checksums %zu, %zu)\n",
+      merge_ns, plain_ns, plain_ns / merge_ns, merge_total, plain_total);
+  qv::bench::print_line("merge_cookies, 40-cookie jar (baseline: plain std::string merge)",
+                        merge_ns, "ns", plain_ns);
   return 0;
 }

@@ -31,6 +31,7 @@
 #include "widgets/common_file_dialog.h"
 #include "widgets/display_text.h"
 #include "widgets/links.h"
+#include "widgets/paint_pacer.h"
 
 namespace qv {
 
@@ -44,6 +45,8 @@ MainWindow::MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyri
       saved_list_(store_.folder) {
   skin::apply_skin(state_, 30, 50);
   setFixedSize(753, 560);
+  // A run changes the window many times a frame.
+  new PaintPacer(*this);
   controls_ = build_main_window_controls(*this);
   controls_.start_button->setEnabled(false);
   setWindowTitle(QStringLiteral("Quorvane") + QString::fromUtf8(kVersion));
