@@ -14,9 +14,11 @@ const QString kEntry = QStringLiteral("marketplace-login");
 // A keyring may ask the seller to unlock it first; a read not answered by then counts as none.
 constexpr std::chrono::seconds kReadLimit{30};
 
+// A job has no parent and deletes itself once answered: the keyring's backend calls back into it
+// whenever the answer comes, even after the keyring object is gone (its connections go with it).
 template <typename Job>
-Job* new_job(QObject* parent) {
-  auto* job = new Job(kService, parent);
+Job* new_job() {
+  auto* job = new Job(kService);
   job->setKey(kEntry);
   job->setInsecureFallback(false);
   return job;
@@ -35,7 +37,7 @@ void QtKeyring::read(ReadDone done) {
     *answer = nullptr;
     once(kind, secret);
   };
-  auto* job = new_job<QKeychain::ReadPasswordJob>(this);
+  auto* job = new_job<QKeychain::ReadPasswordJob>();
   connect(job, &QKeychain::Job::finished, this, [job, reply] {
     switch (job->error()) {
       case QKeychain::NoError:
@@ -53,12 +55,12 @@ void QtKeyring::read(ReadDone done) {
 }
 
 void QtKeyring::write(const std::string& secret) {
-  auto* job = new_job<QKeychain::WritePasswordJob>(this);
+  auto* job = new_job<QKeychain::WritePasswordJob>();
   job->setBinaryData(QByteArray::fromStdString(secret));
   start_counted(job);
 }
 
-void QtKeyring::remove() { start_counted(new_job<QKeychain::DeletePasswordJob>(this)); }
+void QtKeyring::remove() { start_counted(new_job<QKeychain::DeletePasswordJob>()); }
 
 void QtKeyring::start_counted(QKeychain::Job* job) {
   ++pending_;
