@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "e2e/journey.h"
@@ -55,6 +56,10 @@ int run_from_own_folder(char** argv) {
       _exit(127);
     }
     waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) {
+      std::fprintf(stderr, "e2e_tests: the journeys ended by signal %d (%s)\n", WTERMSIG(status),
+                   strsignal(WTERMSIG(status)));
+    }
   } else {
     std::fprintf(stderr, "e2e_tests: cannot prepare %s\n", folder.c_str());
   }

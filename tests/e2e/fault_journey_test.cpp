@@ -7,12 +7,15 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <atomic>
 
 #include "buyers/buyer_list_model.h"
 #include "e2e/journey.h"
+#include "shop/shop_login.h"
+#include "shop/shop_login_window.h"
 #include "widgets/common_file_dialog.h"
 
 namespace qv::e2e {
@@ -88,9 +91,15 @@ TEST_F(FaultJourney, LongListIsFinishedOverTwoMarketplaceDays) {
                                       }});
   auto& start = find<QAbstractButton>("按钮_开始");
   start.click();
-  QTRY_VERIFY_WITH_TIMEOUT(logged("将于北京时间2026-12-14 00:00后自动继续添加"), 60000);
-  EXPECT_TRUE(shown_starting("今日已添加满20个（淘宝每天的上限），已暂停添加，还剩10个买家未添加。",
-                             "今日已达上限"));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return logged("将于北京时间2026-12-14 00:00后自动继续添加"); }, 60000));
+  // The box comes once the log line is written.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return shown_starting(
+            "今日已添加满20个（淘宝每天的上限），已暂停添加，还剩10个买家未添加。", "今日已达上限");
+      },
+      10000));
   EXPECT_EQ(find<QGroupBox>("分组框2").title(), QStringLiteral("操作界面　今日已添加 20 / 20"));
   EXPECT_EQ(shop().member_update_count(), kAllowance) << "no request past the allowance";
   for (int row = 1; row <= kRows; ++row) EXPECT_EQ(result(row), row <= 20 ? "添加成功" : "") << row;
@@ -98,7 +107,7 @@ TEST_F(FaultJourney, LongListIsFinishedOverTwoMarketplaceDays) {
 
   shop().start_new_day();
   *seconds += 3600;
-  QTRY_COMPARE_WITH_TIMEOUT(start.text(), QStringLiteral("开始添加"), 60000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return start.text() == QStringLiteral("开始添加"); }, 60000));
   EXPECT_EQ(shop().member_update_count(), kRows);
   EXPECT_EQ(failed_rows(), 0);
   auto tagged = shop().tagged();
@@ -135,13 +144,21 @@ TEST_F(FaultJourney, BrokenRequestsLeaveTheirRowsForTheNextRun) {
 // again in the login window that opens, and the run goes on with buyer 5 under the same tag.
 TEST_F(FaultJourney, ExpiredLoginPausesTheRunUntilTheSellerLogsInAgain) {
   shop().expire_session_after(5);
+  const QPointer<shop::ShopLoginWindow> first_login = window->shop_login().login_window();
   auto& start = find<QAbstractButton>("按钮_开始");
   start.click();
-  QTRY_VERIFY_WITH_TIMEOUT(logged("店铺登录已失效，已暂停添加！"), 60000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logged("店铺登录已失效，已暂停添加！"); }, 60000));
+  // The run puts a fresh login window in front of the seller, who logs in there.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const shop::ShopLoginWindow* fresh = window->shop_login().login_window();
+        return first_login.isNull() && fresh != nullptr && fresh->isVisible();
+      },
+      20000));
   EXPECT_EQ(result(5), "");
   EXPECT_EQ(start.text(), QStringLiteral("停止"));
   log_in();
-  QTRY_COMPARE_WITH_TIMEOUT(start.text(), QStringLiteral("开始添加"), 120000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return start.text() == QStringLiteral("开始添加"); }, 120000));
   EXPECT_TRUE(logged("已重新登录店铺"));
   EXPECT_EQ(failed_rows(), 0);
   auto tagged = shop().tagged();
@@ -196,8 +213,9 @@ TEST_F(FaultJourney, StopDuringAHungRequestAnswersAtOnceAndWritesNothingMore) {
   shop().set_fault(id_of(5), FakeShop::Fault::Hang);
   auto& start = find<QAbstractButton>("按钮_开始");
   start.click();
-  QTRY_VERIFY_WITH_TIMEOUT(requests_to("/wangwang/updateMemberInfo.do?buyerId=" + id_of(5)) == 1,
-                           30000);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return requests_to("/wangwang/updateMemberInfo.do?buyerId=" + id_of(5)) == 1; },
+      30000));
   start.click();
   EXPECT_EQ(start.text(), QStringLiteral("开始添加"));
   std::size_t requests = shop().server().requests().size();
@@ -212,8 +230,9 @@ TEST_F(FaultJourney, StopDuringAHungRequestAnswersAtOnceAndWritesNothingMore) {
 TEST_F(FaultJourney, ClosingTheWindowDuringARunStopsItFirst) {
   shop().set_fault(id_of(3), FakeShop::Fault::Hang);
   find<QAbstractButton>("按钮_开始").click();
-  QTRY_VERIFY_WITH_TIMEOUT(requests_to("/wangwang/updateMemberInfo.do?buyerId=" + id_of(3)) == 1,
-                           30000);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return requests_to("/wangwang/updateMemberInfo.do?buyerId=" + id_of(3)) == 1; },
+      30000));
   window->close();
   EXPECT_FALSE(window->runs().running());
   std::size_t requests = shop().server().requests().size();

@@ -57,15 +57,18 @@ void Journey::log_in() {
   shop::ShopLoginWindow* login = window->shop_login().login_window();
   ASSERT_NE(login, nullptr);
   auto* browser = login->findChild<QWebEngineView*>(QStringLiteral("超文本浏览框1"));
-  QTRY_VERIFY_WITH_TIMEOUT(
-      browser->url().path() == QStringLiteral("/member/login.jhtml") && !browser->title().isEmpty(),
-      20000);
-  QTRY_VERIFY_WITH_TIMEOUT(browser->page()->contentsSize().height() > 0, 20000);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return browser->url().path() == QStringLiteral("/member/login.jhtml") &&
+               !browser->title().isEmpty();
+      },
+      20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return browser->page()->contentsSize().height() > 0; }, 20000));
   browser->page()->runJavaScript(QStringLiteral("document.getElementById('go').click()"));
-  QTRY_VERIFY_WITH_TIMEOUT(find("按钮_开始").isEnabled(), 30000);
-  QTRY_VERIFY_WITH_TIMEOUT(!login->isVisible(), 20000);
-  QTRY_COMPARE_WITH_TIMEOUT(find<QComboBox>("组合框_标签").count(), 2, 20000);
-  QTRY_VERIFY_WITH_TIMEOUT(!state.session_token.get().empty(), 20000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("按钮_开始").isEnabled(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !login->isVisible(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QComboBox>("组合框_标签").count() == 2; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !state.session_token.get().empty(); }, 20000));
 }
 
 void Journey::restart() {
@@ -120,7 +123,8 @@ void Journey::run_to_the_end() {
   auto& start = find<QAbstractButton>("按钮_开始");
   start.click();
   EXPECT_EQ(start.text(), QStringLiteral("停止"));
-  QTRY_COMPARE_WITH_TIMEOUT(start.text(), QStringLiteral("开始添加"), kRunTimeoutMs);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return start.text() == QStringLiteral("开始添加"); }, kRunTimeoutMs));
 }
 
 void Journey::clear_store() {

@@ -88,7 +88,7 @@ TEST_F(ResumeJourney, KilledRunIsTakenUpAgainAndNobodyIsSentTwice) {
   const pid_t child = start_child(file.toStdString());
   ASSERT_GT(child, 0);
   const std::string hung_update = "/wangwang/updateMemberInfo.do?buyerId=" + id_of(kHungRow);
-  QTRY_VERIFY_WITH_TIMEOUT(requests_to(hung_update) == 1, 120000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requests_to(hung_update) == 1; }, 120000));
   kill(-child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);

@@ -165,8 +165,11 @@ TEST_F(LoginWindow, ResponseCookiesReachTheBrowserAndBrowserCookiesTheRequests) 
   ScriptedResponse fresh = page("<p>");
   fresh.headers.push_back({"Set-Cookie", "fresh=2; Domain=.taobao.com; Path=/; HttpOnly"});
   fake().on("/label/label_list.htm", fresh);
-  QTRY_VERIFY_WITH_TIMEOUT(
-      net::store_cookie_text("crm.taobao.com", false).find("seen=1") != std::string::npos, 10000);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return net::store_cookie_text("crm.taobao.com", false).find("seen=1") != std::string::npos;
+      },
+      10000));
   QSignalSpy finished(&session, &ShopSession::check_finished);
   session.check_shop();
   ASSERT_TRUE(finished.wait(15000));
@@ -174,15 +177,15 @@ TEST_F(LoginWindow, ResponseCookiesReachTheBrowserAndBrowserCookiesTheRequests) 
   EXPECT_NE(fake().requests().back().header("Cookie").find("seen=1"), std::string::npos);
 
   // A cookie that a response of the program sets reaches the browser, HttpOnly included.
-  QTRY_VERIFY_WITH_TIMEOUT(
+  ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         for (const QList<QVariant>& arguments : added) {
           auto cookie = arguments.at(0).value<QNetworkCookie>();
           if (cookie.name() == "fresh" && cookie.isHttpOnly()) return true;
         }
         return false;
-      }(),
-      10000);
+      },
+      10000));
 }
 
 bool reported(const QSignalSpy& spy, const char* name, const char* value) {
@@ -197,7 +200,7 @@ TEST_F(LoginWindow, CookieThatResponsesChangeKeepsItsNewestValueWhileTheBrowserC
   QWebEngineCookieStore* browser = browser_cookies();
   QSignalSpy added(browser, &QWebEngineCookieStore::cookieAdded);
   fetch_setting_cookie("x=old; Domain=.taobao.com; Path=/");
-  QTRY_VERIFY_WITH_TIMEOUT(reported(added, "x", "old"), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reported(added, "x", "old"); }, 10000));
 
   // Whenever the browser reports a change of x, a request of the program at that moment must
   // carry the newest value. Connected after the mirror, so this sees the store as the mirror
@@ -214,11 +217,11 @@ TEST_F(LoginWindow, CookieThatResponsesChangeKeepsItsNewestValueWhileTheBrowserC
   // added, new removed, newer added.
   fetch_setting_cookie("x=new; Domain=.taobao.com; Path=/");
   fetch_setting_cookie("x=newer; Domain=.taobao.com; Path=/");
-  QTRY_VERIFY_WITH_TIMEOUT(reported(added, "x", "newer"), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reported(added, "x", "newer"); }, 10000));
   // The same value again with a lifetime: the browser reports newer removed and added again.
   added.clear();
   fetch_setting_cookie("x=newer; Domain=.taobao.com; Path=/; Max-Age=3600");
-  QTRY_VERIFY_WITH_TIMEOUT(reported(added, "x", "newer"), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reported(added, "x", "newer"); }, 10000));
   QTest::qWait(200);  // any late report
 
   EXPECT_GE(values_seen.size(), 6u);
@@ -233,7 +236,7 @@ TEST_F(LoginWindow, CookieThatResponsesChangeKeepsItsNewestValueWhileTheBrowserC
   view->setHtml(QStringLiteral("<script>document.cookie='x=; domain=.taobao.com; path=/; "
                                "expires=Thu, 01 Jan 1970 00:00:00 GMT'</script>"),
                 QUrl(QStringLiteral("http://crm.taobao.com/")));
-  QTRY_VERIFY_WITH_TIMEOUT(store_cookies_named("x").empty(), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return store_cookies_named("x").empty(); }, 10000));
 }
 
 TEST_F(LoginWindow, HostOnlyCookieStaysHostOnlyBothWays) {
@@ -242,12 +245,12 @@ TEST_F(LoginWindow, HostOnlyCookieStaysHostOnlyBothWays) {
 
   // Set by an answer to the program, without a domain: for crm.taobao.com alone.
   fetch_setting_cookie("h=1; Path=/");
-  QTRY_VERIFY_WITH_TIMEOUT(reported(added, "h", "1"), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reported(added, "h", "1"); }, 10000));
   // Set by a page in the browser, without a domain.
   QWebEngineView* view = shop_login.login_window()->findChild<QWebEngineView*>();
   view->setHtml(QStringLiteral("<script>document.cookie='b=2; path=/'</script>"),
                 QUrl(QStringLiteral("http://crm.taobao.com/")));
-  QTRY_VERIFY_WITH_TIMEOUT(!store_cookies_named("b").empty(), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !store_cookies_named("b").empty(); }, 10000));
   QTest::qWait(200);  // any late report
 
   for (const QList<QVariant>& arguments : added) {
