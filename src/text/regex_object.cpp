@@ -31,13 +31,16 @@ std::string narrow(Iterator begin, Iterator end) {
   return out;
 }
 
-std::string replace_placeholder(std::string pattern) {
-  const std::string placeholder = kQuotePlaceholder;
+std::string replace_placeholder(const std::string& pattern) {
+  const std::string_view placeholder = kQuotePlaceholder;
+  std::string replaced;
+  std::size_t from = 0;
   for (std::size_t at = pattern.find(placeholder); at != std::string::npos;
-       at = pattern.find(placeholder, at + 1)) {
-    pattern.replace(at, placeholder.size(), "\"");
+       at = pattern.find(placeholder, from)) {
+    replaced.append(pattern, from, at - from).append(1, '"');
+    from = at + placeholder.size();
   }
-  return pattern;
+  return replaced.append(pattern, from, std::string::npos);
 }
 
 // The length of the bracket expression that opens at `at`, up to and including its closing "]";
