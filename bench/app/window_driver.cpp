@@ -64,9 +64,7 @@ std::vector<std::string> WindowDriver::messages() const {
 }
 
 void WindowDriver::set_answer_delay(std::chrono::milliseconds delay) {
-  test::ScriptedResponse added;
-  added.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-  added.body = "jsonp43({\"code\":1})";
+  test::ScriptedResponse added = test::utf8_page("jsonp43({\"code\":1})");
   added.delay = delay;
   marketplace_.on("/wangwang/updateMemberInfo.do", added);
   test::ScriptedResponse tagged = added;

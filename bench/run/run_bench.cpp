@@ -99,9 +99,7 @@ double measure(const char* label, bool with_store) {
 
 int main() {
   qv::test::FakeMarketplace marketplace;
-  qv::test::ScriptedResponse added;
-  added.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-  added.body = "jsonp43({\"code\":1})";
+  const qv::test::ScriptedResponse added = qv::test::utf8_page("jsonp43({\"code\":1})");
   marketplace.on("/wangwang/updateMemberInfo.do", added);
   qv::test::ScriptedResponse tagged = added;
   tagged.body = "设置成功";

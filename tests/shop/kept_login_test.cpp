@@ -50,13 +50,11 @@ class KeptLoginCheck : public testing::Test {
     net::remove_all_cookies();
     net::set_host_map(fake.host_map());
     fake.on("/label/label_list.htm", [](const test::RecordedRequest& request) {
-      ScriptedResponse response;
-      response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-      response.body = request.header("Cookie").find("cookie2=good") != std::string::npos
-                          ? std::string("<span class=\"username\">") + kShop +
-                                "</span> quot;:7,&quot;name&quot;:&quot;VIP&quot; _tb_token_=t\""
-                          : "<form>please log in</form>";
-      return response;
+      return test::utf8_page(
+          request.header("Cookie").find("cookie2=good") != std::string::npos
+              ? std::string("<span class=\"username\">") + kShop +
+                    "</span> quot;:7,&quot;name&quot;:&quot;VIP&quot; _tb_token_=t\""
+              : "<form>please log in</form>");
     });
   }
 

@@ -34,17 +34,11 @@ namespace {
 
 using test::RecordedRequest;
 using test::ScriptedResponse;
+using test::utf8_page;
 
 constexpr char kTags[] =
     "var tags = quot;:101,&quot;name&quot;:&quot;新客户😀&quot;,"
     "quot;:102,&quot;name&quot;:&quot;A&amp;B&quot;";
-
-ScriptedResponse page(std::string body) {
-  ScriptedResponse response;
-  response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-  response.body = std::move(body);
-  return response;
-}
 
 // The store's cookies of that name.
 std::vector<net::Cookie> store_cookies_named(const std::string& name) {
@@ -71,14 +65,15 @@ class LoginWindow : public testing::Test {
       std::string cookies = request.header("Cookie");
       bool logged_in = cookies.find("cookie2=secret") != std::string::npos &&
                        cookies.find("tracknick=seller") != std::string::npos;
-      return page(logged_in ? shop_page + " _tb_token_=tok" + std::to_string(++token_serial) + "\""
-                            : login_page);
+      return utf8_page(logged_in
+                           ? shop_page + " _tb_token_=tok" + std::to_string(++token_serial) + "\""
+                           : login_page);
     });
   }
 
   // The program fetches a page whose answer sets the cookie (a Set-Cookie value).
   void fetch_setting_cookie(const std::string& set_cookie) {
-    ScriptedResponse answer = page("<p>");
+    ScriptedResponse answer = utf8_page("<p>");
     answer.headers.push_back({"Set-Cookie", set_cookie});
     fake().on("/set_cookie", answer);
     net::fetch_page("http://crm.taobao.com/set_cookie");
@@ -104,7 +99,7 @@ class LoginWindow : public testing::Test {
 
 TEST_F(LoginWindow, BrowserLoginIsRecognisedByThePollAndLoadsTheTags) {
   serve_tag_page("<span class=\"username\">测试小店😀</span>" + std::string(kTags), "<form>");
-  ScriptedResponse login = page("<p>welcome</p>");
+  ScriptedResponse login = utf8_page("<p>welcome</p>");
   login.headers.push_back({"Set-Cookie", "cookie2=secret; Domain=.taobao.com; Path=/; HttpOnly"});
   login.headers.push_back({"Set-Cookie", "tracknick=seller; Domain=.taobao.com; Path=/"});
   fake().on("/login_done", login);
@@ -162,7 +157,7 @@ TEST_F(LoginWindow, ResponseCookiesReachTheBrowserAndBrowserCookiesTheRequests) 
   browser->setHtml(
       QStringLiteral("<script>document.cookie='seen=1; domain=.taobao.com; path=/'</script>"),
       QUrl(QStringLiteral("http://crm.taobao.com/")));
-  ScriptedResponse fresh = page("<p>");
+  ScriptedResponse fresh = utf8_page("<p>");
   fresh.headers.push_back({"Set-Cookie", "fresh=2; Domain=.taobao.com; Path=/; HttpOnly"});
   fake().on("/label/label_list.htm", fresh);
   ASSERT_TRUE(QTest::qWaitFor(

@@ -21,19 +21,13 @@ namespace qv::shop {
 namespace {
 
 using test::ScriptedResponse;
+using test::utf8_page;
 
 constexpr char kTagPage[] = "/label/label_list.htm";
 constexpr char kTags[] =
     "var tags = quot;:101,&quot;name&quot;:&quot;新客户😀&quot;,"
     "quot;:102,&quot;name&quot;:&quot;A&amp;B&quot;";
 constexpr int kWaitMs = 15000;
-
-ScriptedResponse page(std::string body) {
-  ScriptedResponse response;
-  response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-  response.body = std::move(body);
-  return response;
-}
 
 // The session against a local fake marketplace, seen through a fake view.
 class ShopCheck : public testing::Test {
@@ -46,7 +40,7 @@ class ShopCheck : public testing::Test {
   // Serves the tag page with a new token at each request.
   void serve_tag_page(const std::string& body) {
     fake.on(kTagPage, [this, body](const test::RecordedRequest&) {
-      return page(body + " _tb_token_=tok" + std::to_string(++token_serial) + "\"");
+      return utf8_page(body + " _tb_token_=tok" + std::to_string(++token_serial) + "\"");
     });
   }
 
@@ -148,7 +142,7 @@ TEST_F(ShopCheck, ShopNotFoundLeavesStartDisabledAndSaysNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
-    fake.on(kTagPage, page(c.page));
+    fake.on(kTagPage, utf8_page(c.page));
     QSignalSpy recognised(&session, &ShopSession::shop_recognised);
     QSignalSpy finished(&session, &ShopSession::check_finished);
     session.check_shop();
@@ -194,7 +188,7 @@ TEST_F(ShopCheck, LaterChoiceWinsOverAnEarlierOneStillWaiting) {
 TEST_F(ShopCheck, RefreshWithoutTagsKeepsTheEarlierListAndStillTakesTheToken) {
   // Before any list: the token is taken and the chosen tag stays as it was.
   state.selected_tag_id.set("old");
-  fake.on(kTagPage, page("no tags _tb_token_=first\""));
+  fake.on(kTagPage, utf8_page("no tags _tb_token_=first\""));
   refresh_and_wait();
   EXPECT_EQ(state.session_token.get(), "first");
   EXPECT_EQ(state.selected_tag_id.get(), "old");
@@ -203,14 +197,14 @@ TEST_F(ShopCheck, RefreshWithoutTagsKeepsTheEarlierListAndStillTakesTheToken) {
   EXPECT_EQ(messages.shown()[0].text, "您的店铺未发现标签，请先添加标签！");
   EXPECT_EQ(messages.shown()[0].title, "信息：");
 
-  fake.on(kTagPage, page(std::string(kTags) + " _tb_token_=second\""));
+  fake.on(kTagPage, utf8_page(std::string(kTags) + " _tb_token_=second\""));
   refresh_and_wait();
   view.choose(1);
   QSignalSpy selected(&session, &ShopSession::tag_selected);
   session.select_tag();
   ASSERT_TRUE(selected.wait(kWaitMs));
 
-  fake.on(kTagPage, page("no tags any more _tb_token_=third\""));
+  fake.on(kTagPage, utf8_page("no tags any more _tb_token_=third\""));
   refresh_and_wait();
   EXPECT_EQ(view.tags.size(), 2U);
   EXPECT_EQ(view.edit_text, "A&amp;B");

@@ -5,16 +5,7 @@
 #include "text/charset.h"
 
 namespace qv::test {
-namespace {
-
-ScriptedResponse html(std::string body) {
-  ScriptedResponse response;
-  response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-  response.body = std::move(body);
-  return response;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 FakeCrm::FakeCrm() {
   server_.on("/wangwang/updateMemberInfo.do",
@@ -48,22 +39,23 @@ ScriptedResponse FakeCrm::member_update(const RecordedRequest& request) {
     hang.behaviour = Behaviour::Hang;
     return hang;
   }
-  if (member_answer_set_) return html(member_answer_);
+  if (member_answer_set_) return utf8_page(member_answer_);
   if (daily_cap_ >= 0 && members_added_ >= daily_cap_) {
-    return html("jsonp43({\"code\":0,\"msg\":\"今日添加会员数已达上限\"})");
+    return utf8_page("jsonp43({\"code\":0,\"msg\":\"今日添加会员数已达上限\"})");
   }
   const bool refused = refused_members_.count(buyer_id) != 0;
   if (!refused) ++members_added_;
-  return html(refused ? "jsonp43({\"code\":0,\"msg\":\"failed\"})"
-                      : "jsonp43({\"code\":1,\"msg\":\"ok\"})");
+  return utf8_page(refused ? "jsonp43({\"code\":0,\"msg\":\"failed\"})"
+                           : "jsonp43({\"code\":1,\"msg\":\"ok\"})");
 }
 
 ScriptedResponse FakeCrm::tag_assignment(const RecordedRequest& request) {
   arrive(request);
   std::lock_guard<std::mutex> lock(mutex_);
-  if (tag_answer_set_) return html(tag_answer_);
-  return html(refused_tags_.count(request.query("buyerId")) ? "<html><body>设置失败</body></html>"
-                                                            : "<html><body>设置成功</body></html>");
+  if (tag_answer_set_) return utf8_page(tag_answer_);
+  return utf8_page(refused_tags_.count(request.query("buyerId"))
+                       ? "<html><body>设置失败</body></html>"
+                       : "<html><body>设置成功</body></html>");
 }
 
 ScriptedResponse FakeCrm::name_card(const RecordedRequest& request) {
@@ -75,7 +67,8 @@ ScriptedResponse FakeCrm::name_card(const RecordedRequest& request) {
   auto card = uid.compare(0, prefix.size(), prefix) == 0
                   ? name_cards_.find(uid.substr(prefix.size()))
                   : name_cards_.end();
-  return html(card == name_cards_.end() ? "<html><body>没有此用户</body></html>" : card->second);
+  return utf8_page(card == name_cards_.end() ? "<html><body>没有此用户</body></html>"
+                                             : card->second);
 }
 
 void FakeCrm::set_name_card(const std::string& nick, std::string page) {

@@ -77,6 +77,14 @@ struct ScriptedResponse {
   bool close = false;                  // "Connection: close" and close after the answer
 };
 
+// A page in UTF-8 whose Content-Type says so.
+inline ScriptedResponse utf8_page(std::string body) {
+  ScriptedResponse response;
+  response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+  response.body = std::move(body);
+  return response;
+}
+
 enum class Tls { Off, On };
 
 class FakeMarketplace {

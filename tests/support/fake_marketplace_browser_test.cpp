@@ -34,10 +34,7 @@ std::string load_text(QWebEnginePage& page, const char* url) {
 }
 
 TEST(FakeMarketplace, LoadsTheLoginHostOverHttpsAndOthersOverHttp) {
-  ScriptedResponse form;
-  form.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-  form.body = "<html><body>登录表单</body></html>";
-  fake().on("/member/login.jhtml", form);
+  fake().on("/member/login.jhtml", utf8_page("<html><body>登录表单</body></html>"));
   QWebEngineProfile profile;
   QWebEnginePage page(&profile);
 

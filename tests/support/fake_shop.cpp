@@ -5,13 +5,6 @@
 namespace qv::test {
 namespace {
 
-ScriptedResponse html(std::string body) {
-  ScriptedResponse response;
-  response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-  response.body = std::move(body);
-  return response;
-}
-
 ScriptedResponse gbk_text(const std::string& text) {
   ScriptedResponse response;
   response.headers = {{"Content-Type", "text/plain"}};
@@ -21,15 +14,15 @@ ScriptedResponse gbk_text(const std::string& text) {
 
 // The login form, filled in with the account that it accepts.
 ScriptedResponse login_form(const std::string& error) {
-  return html(std::string("<html><head><title>登录</title></head><body>") + error +
-              "<form id=\"login\" action=\"/member/do_login\" method=\"get\">"
-              "<p>账户名 <input name=\"user\" value=\"" +
-              FakeShop::kUser +
-              "\"></p>"
-              "<p>密码 <input name=\"password\" type=\"password\" value=\"" +
-              FakeShop::kPassword +
-              "\"></p>"
-              "<input type=\"submit\" id=\"go\" value=\"登录\"></form></body></html>");
+  return utf8_page(std::string("<html><head><title>登录</title></head><body>") + error +
+                   "<form id=\"login\" action=\"/member/do_login\" method=\"get\">"
+                   "<p>账户名 <input name=\"user\" value=\"" +
+                   FakeShop::kUser +
+                   "\"></p>"
+                   "<p>密码 <input name=\"password\" type=\"password\" value=\"" +
+                   FakeShop::kPassword +
+                   "\"></p>"
+                   "<input type=\"submit\" id=\"go\" value=\"登录\"></form></body></html>");
 }
 
 // What the marketplace answers a CRM request without a valid login: off to the login page.
@@ -53,7 +46,7 @@ FakeShop::FakeShop() {
     std::lock_guard<std::mutex> lock(mutex_);
     // Distinct enough to be searched for in files.
     session_secret_ = "sess7f3a9c" + std::to_string(++session_serial_);
-    ScriptedResponse response = html("<html><body>welcome back</body></html>");
+    ScriptedResponse response = utf8_page("<html><body>welcome back</body></html>");
     response.headers.push_back(
         {"Set-Cookie", "cookie2=" + session_secret_ + "; Domain=.taobao.com; Path=/; HttpOnly"});
     response.headers.push_back(
@@ -145,13 +138,13 @@ bool FakeShop::logged_in(const RecordedRequest& request) const {
 
 ScriptedResponse FakeShop::tag_page(const RecordedRequest& request) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!logged_in(request)) return html("<html><body>请登录</body></html>");
+  if (!logged_in(request)) return utf8_page("<html><body>请登录</body></html>");
   ScriptedResponse response =
-      html(std::string("<html><body><span class=\"username\">") + kShopName +
-           "</span><script>var g = {&quot;list&quot;:[{&quot;id&quot;:201,&quot;name&quot;:"
-           "&quot;新客户&quot;},{&quot;id&quot;:202,&quot;name&quot;:&quot;老客户&quot;}]};"
-           "</script><a href=\"/label/add.htm?_tb_token_=" +
-           kToken + "&amp;from=list\">add</a></body></html>");
+      utf8_page(std::string("<html><body><span class=\"username\">") + kShopName +
+                "</span><script>var g = {&quot;list&quot;:[{&quot;id&quot;:201,&quot;name&quot;:"
+                "&quot;新客户&quot;},{&quot;id&quot;:202,&quot;name&quot;:&quot;老客户&quot;}]};"
+                "</script><a href=\"/label/add.htm?_tb_token_=" +
+                kToken + "&amp;from=list\">add</a></body></html>");
   response.delay = tag_page_delay_;
   return response;
 }
@@ -160,7 +153,7 @@ ScriptedResponse FakeShop::member_update(const RecordedRequest& request) {
   const std::string buyer_id = request.query("buyerId");
   std::lock_guard<std::mutex> lock(mutex_);
   ++member_updates_;
-  ScriptedResponse refused = html("jsonp43({\"code\":0,\"msg\":\"refused\"})");
+  ScriptedResponse refused = utf8_page("jsonp43({\"code\":0,\"msg\":\"refused\"})");
   auto fault = faults_.find(buyer_id);
   if (fault != faults_.end()) {
     ScriptedResponse response;
@@ -188,13 +181,13 @@ ScriptedResponse FakeShop::member_update(const RecordedRequest& request) {
   }
   if (!logged_in(request)) return to_login_page();
   if (request.query("_tb_token_") != kToken) {
-    return html("jsonp43({\"code\":0,\"msg\":\"_tb_token_ invalid\"})");
+    return utf8_page("jsonp43({\"code\":0,\"msg\":\"_tb_token_ invalid\"})");
   }
   if (request.query("callBack") != "jsonp43" || request.query("_input_charset") != "UTF-8")
     return refused;
   if (known_ids_.count(buyer_id) == 0) return refused;  // no such buyer
   if (daily_cap_ >= 0 && accepted_today_ >= daily_cap_) {
-    return html("jsonp43({\"code\":0,\"msg\":\"今日添加会员数已达上限\"})");
+    return utf8_page("jsonp43({\"code\":0,\"msg\":\"今日添加会员数已达上限\"})");
   }
   ++accepted_today_;
   members_.insert(buyer_id);
@@ -202,7 +195,7 @@ ScriptedResponse FakeShop::member_update(const RecordedRequest& request) {
     session_secret_.clear();
     expire_after_ = -1;
   }
-  return html("jsonp43({\"code\":1,\"msg\":\"ok\"})");
+  return utf8_page("jsonp43({\"code\":1,\"msg\":\"ok\"})");
 }
 
 ScriptedResponse FakeShop::tag_assignment(const RecordedRequest& request) {
@@ -211,22 +204,22 @@ ScriptedResponse FakeShop::tag_assignment(const RecordedRequest& request) {
   if (!logged_in(request)) return to_login_page();
   if (request.query("_tb_token_") != kToken || members_.count(buyer_id) == 0 ||
       request.query("event_submit_doAddMemberGroup").empty()) {
-    return html("<p>操作失败</p>");
+    return utf8_page("<p>操作失败</p>");
   }
   tagged_[buyer_id].push_back(request.query("groupingId"));
-  return html("<p>设置成功</p>");
+  return utf8_page("<p>设置成功</p>");
 }
 
 ScriptedResponse FakeShop::name_card(const RecordedRequest& request) const {
   const std::string uid = request.query("uid");
   const std::string prefix = "cntaobao";
   std::lock_guard<std::mutex> lock(mutex_);
-  if (uid.compare(0, prefix.size(), prefix) != 0) return html("<p>no such buyer</p>");
+  if (uid.compare(0, prefix.size(), prefix) != 0) return utf8_page("<p>no such buyer</p>");
   std::string nick = net::gbk_to_utf8(uid.substr(prefix.size()));
   auto buyer = buyer_ids_.find(nick);
-  if (buyer == buyer_ids_.end()) return html("<html><body><p>no such buyer</p></body></html>");
-  return html("<html><body>\n<div class=\"card\" data-buyerId=\"" + buyer->second +
-              "\">\n</body></html>");
+  if (buyer == buyer_ids_.end()) return utf8_page("<html><body><p>no such buyer</p></body></html>");
+  return utf8_page("<html><body>\n<div class=\"card\" data-buyerId=\"" + buyer->second +
+                   "\">\n</body></html>");
 }
 
 }  // namespace qv::test
