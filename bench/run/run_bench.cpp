@@ -41,6 +41,8 @@ class ListView : public qv::run::RunView {
   std::string tag_text() override { return "老客户"; }
   void show_daily_adds(int, int) override {}
   void ask_for_login() override {}
+  void ask_for_verification(const std::string&, const std::string&) override {}
+  int pace_seconds() override { return 0; }
   int successes_ = 0;
 
  private:

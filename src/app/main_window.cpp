@@ -10,7 +10,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTableView>
+#include <QUrl>
 
 #include "app/store_clearing.h"
 #include "app/update_log.h"
@@ -22,6 +24,7 @@
 #include "core/session_state.h"
 #include "core/ui_thread.h"
 #include "core/version.h"
+#include "run/store_settings.h"
 #include "shop/kept_login.h"
 #include "shop/keyring.h"
 #include "shop/shop_login.h"
@@ -70,6 +73,7 @@ MainWindow::MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyri
   connect_buyer_list();
   connect_shop_session();
   connect_run();
+  keep_pace_setting();
   set_run_log_sink([this](const std::string& text) {
     QString line = display_text(text);
     run_on_ui_thread([this, &line] { append_to_run_log(line); });
@@ -136,6 +140,15 @@ void MainWindow::connect_run() {
   });
   connect(controls_.clear_store_button, &QPushButton::clicked, this,
           [this] { clear_store_on_request(store_); });
+  connect(shop_login_, &shop::ShopLogin::verification_passed, this,
+          [this] { runs_->verification_passed(); });
+}
+
+void MainWindow::keep_pace_setting() {
+  const std::string path = run::store_path(store_);
+  controls_.pace_box->setValue(run::read_setting(path, run::kPaceSetting).value_or(0));
+  connect(controls_.pace_box, &QSpinBox::valueChanged, this,
+          [path](int seconds) { run::write_setting(path, run::kPaceSetting, seconds); });
 }
 
 void MainWindow::offer_unfinished_list() {
@@ -218,6 +231,13 @@ void MainWindow::show_daily_adds(int added, int allowance) {
 }
 
 void MainWindow::ask_for_login() { shop_login_->open_fresh_login(); }
+
+void MainWindow::ask_for_verification(const std::string& check_url, const std::string& title) {
+  shop_login_->show_check_page(QUrl(QString::fromStdString(check_url)),
+                               QString::fromStdString(title));
+}
+
+int MainWindow::pace_seconds() { return controls_.pace_box->value(); }
 
 void MainWindow::scroll_to_row(int index) {
   controls_.buyer_list->scrollTo(buyer_list_->index(index, 0));

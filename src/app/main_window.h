@@ -64,6 +64,7 @@ class MainWindow : public QWidget,
   void connect_buyer_list();
   void connect_shop_session();
   void connect_run();
+  void keep_pace_setting();
 
   std::optional<QString> choose_file_to_open(const QString& proposed) override;
   std::optional<QString> choose_file_to_save() override;
@@ -87,6 +88,8 @@ class MainWindow : public QWidget,
   void set_failure_reason(int index, const std::string& reason) override;
   void show_daily_adds(int added, int allowance) override;
   void ask_for_login() override;
+  void ask_for_verification(const std::string& check_url, const std::string& title) override;
+  int pace_seconds() override;
   void append_to_run_log(const QString& line);
 
   SessionState& state_;

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <iterator>
@@ -18,18 +19,20 @@
 namespace qv {
 namespace {
 
-enum class Kind { Button, Label, Edit, Group, Combo, List, Progress };
+enum class Kind { Button, Label, Edit, Group, Combo, List, Progress, Spin };
 
 template <typename T>
 using Slot = T* MainWindowControls::*;
 
 // Where the control's handle goes; most captions need none.
-using Handle = std::variant<std::monostate, Slot<QPushButton>, Slot<QLabel>, Slot<QComboBox>,
-                            Slot<QTableView>, Slot<QPlainTextEdit>, Slot<QProgressBar>>;
+using Handle =
+    std::variant<std::monostate, Slot<QPushButton>, Slot<QLabel>, Slot<QComboBox>, Slot<QTableView>,
+                 Slot<QPlainTextEdit>, Slot<QProgressBar>, Slot<QSpinBox>>;
 
 // The kind of control that each alternative of Handle points to (none for std::monostate).
-constexpr std::optional<Kind> kHandleKinds[] = {
-    std::nullopt, Kind::Button, Kind::Label, Kind::Combo, Kind::List, Kind::Edit, Kind::Progress};
+constexpr std::optional<Kind> kHandleKinds[] = {std::nullopt,   Kind::Button, Kind::Label,
+                                                Kind::Combo,    Kind::List,   Kind::Edit,
+                                                Kind::Progress, Kind::Spin};
 static_assert(std::size(kHandleKinds) == std::variant_size_v<Handle>);
 
 struct Control {
@@ -74,6 +77,9 @@ constexpr Control kControls[] = {
     {"透明标签_店铺", Kind::Label, "分组框2", 92, 64, 115, 16, "当前未登录店铺",
      &MainWindowControls::shop_name_label},
     {"透明标签1", Kind::Label, "分组框2", 25, 86, 142, 27, "选择要将会员到入到标签："},
+    // The pace of a run, in the room right of the tag label.
+    {"透明标签_间隔", Kind::Label, "分组框2", 172, 86, 92, 16, "每个买家间隔（秒）"},
+    {"数值框_间隔", Kind::Spin, "分组框2", 262, 82, 42, 20, "", &MainWindowControls::pace_box},
     {"组合框_标签", Kind::Combo, "分组框2", 24, 112, 168, 20, "", &MainWindowControls::tag_list},
     {"按钮_刷新标签", Kind::Button, "分组框2", 198, 108, 82, 24, "刷新标签",
      &MainWindowControls::refresh_tags_button},
@@ -194,6 +200,11 @@ QWidget* make_control(const Control& control, QWidget* parent) {
       progress->setValue(0);
       progress->setTextVisible(false);
       return progress;
+    }
+    case Kind::Spin: {
+      auto* spin = new QSpinBox(parent);
+      spin->setRange(0, 60);
+      return spin;
     }
     case Kind::Edit:
       break;

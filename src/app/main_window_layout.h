@@ -3,6 +3,7 @@
 class QComboBox;
 class QPlainTextEdit;
 class QProgressBar;
+class QSpinBox;
 class QPushButton;
 class QLabel;
 class QTableView;
@@ -37,6 +38,7 @@ struct MainWindowControls {
   QLabel* failures_label;            // 透明标签_失败
   QLabel* successes_label;           // 透明标签_已添加
   QLabel* total_label;               // 透明标签_会员总数
+  QSpinBox* pace_box;                // 数值框_间隔
 
   QPlainTextEdit* run_log;  // 编辑框1
   QPlainTextEdit* dev_log;  // 编辑框_开发日志

@@ -23,13 +23,16 @@ struct RunContext {
   // Called once the member update's answer says success (one add of the day's allowance used),
   // even when Stop came right after the answer.
   std::function<void()> member_added;
+  // The marketplace confirmed this buyer's member update before the tag assignment was
+  // interrupted: only the tag assignment is sent again.
+  bool member_added_before = false;
 };
 
 // The name card's answer: the buyer's ID, or why there is none (NoBuyerId when the card holds
-// none, NoAnswer or LoginExpired when no card came).
+// none; NoAnswer, LoginExpired, Verification or Busy when no card came).
 struct BuyerIdLookup {
   std::string buyer_id;
-  Failure failure = Failure::None;
+  BuyerOutcome outcome;
 };
 
 struct BuyerRequests {

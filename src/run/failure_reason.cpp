@@ -2,11 +2,14 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <algorithm>
 #include <initializer_list>
 
 #include "core/hosts.h"
+#include "net/interruption.h"
 #include "net/url_parts.h"
 #include "text/ascii.h"
+#include "text/json_string.h"
 
 namespace qv::run {
 namespace {
@@ -23,30 +26,6 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
     if (contains(text, part)) return true;
   }
   return false;
-}
-
-// The status code of the header block's status line; 0 without one.
-int status_of(const std::string& headers) {
-  const std::size_t space = headers.find(' ');
-  if (headers.rfind("HTTP/", 0) != 0 || space == std::string::npos) return 0;
-  int code = 0;
-  for (std::size_t at = space + 1; at < headers.size() && headers[at] >= '0' && headers[at] <= '9';
-       ++at) {
-    code = code * 10 + (headers[at] - '0');
-  }
-  return code;
-}
-
-std::string location_of(const std::string& headers) {
-  std::size_t start = 0;
-  while (start < headers.size()) {
-    std::size_t end = headers.find("\r\n", start);
-    if (end == std::string::npos) end = headers.size();
-    const std::string line = headers.substr(start, end - start);
-    if (net::ascii_lowercase(line).rfind("location:", 0) == 0) return net::header_value(line);
-    start = end + 2;
-  }
-  return {};
 }
 
 bool says_not_logged_in(std::string_view text) {
@@ -82,30 +61,45 @@ std::string page_words(const std::string& page) {
   return words.toStdString();
 }
 
-void append_code_point(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 }  // namespace
 
-Failure transport_failure(const MarketplaceAnswer& answer) {
-  const int status = status_of(answer.headers);
-  if (status == 0 || status >= 500) return Failure::NoAnswer;
-  if (status >= 300 && status < 400) {
-    return net::url_host(location_of(answer.headers)) == hosts::kLogin ? Failure::LoginExpired
-                                                                       : Failure::NoAnswer;
+BuyerOutcome BuyerOutcome::verification(std::string check_url) {
+  BuyerOutcome outcome(Failure::Verification);
+  outcome.check_url = std::move(check_url);
+  return outcome;
+}
+
+BuyerOutcome BuyerOutcome::busy(int retry_after_seconds) {
+  BuyerOutcome outcome(Failure::Busy);
+  outcome.retry_after_seconds = retry_after_seconds;
+  return outcome;
+}
+
+BuyerOutcome answer_without_verdict(const MarketplaceAnswer& answer) {
+  const int status = net::status_code(answer.headers);
+  if (status == 0) return {Failure::NoAnswer, {}};
+  const net::Interruption interruption = net::interruption_in(answer.headers, answer.body);
+  switch (interruption.kind) {
+    case net::InterruptionKind::Verification:
+      return BuyerOutcome::verification(interruption.check_url);
+    case net::InterruptionKind::Busy:
+      return BuyerOutcome::busy(interruption.retry_after_seconds);
+    case net::InterruptionKind::None:
+      break;
   }
-  if (is_login_page(answer.body)) return Failure::LoginExpired;
-  return Failure::None;
+  if (status >= 500) return {Failure::NoAnswer, {}};
+  if (status >= 300 && status < 400) {
+    return {net::url_host(net::header_field(answer.headers, "Location")) == hosts::kLogin
+                ? Failure::LoginExpired
+                : Failure::NoAnswer,
+            {}};
+  }
+  if (is_login_page(answer.body)) return {Failure::LoginExpired, {}};
+  return {};
+}
+
+bool is_interruption(Failure failure) {
+  return failure == Failure::Verification || failure == Failure::Busy;
 }
 
 bool member_update_succeeded(std::string_view body) {
@@ -146,52 +140,28 @@ std::string failure_reason_text(const BuyerOutcome& outcome) {
       return "店铺登录已失效";
     case Failure::DailyLimit:
       return with_words("今日添加数量已达淘宝上限");
+    case Failure::Verification:
+      return "淘宝要求验证";
+    case Failure::Busy:
+      return "淘宝繁忙或访问受限，稍后重试";
   }
   return {};
 }
 
-std::string jsonp_message(std::string_view body) {
-  constexpr std::string_view kKey = "\"msg\"";
-  std::size_t at = body.find(kKey);
-  if (at == std::string_view::npos) return {};
-  at = body.find_first_not_of(" \t", at + kKey.size());
-  if (at == std::string_view::npos || body[at] != ':') return {};
-  at = body.find_first_not_of(" \t", at + 1);
-  if (at == std::string_view::npos || body[at] != '"') return {};
-  std::string out;
-  for (++at; at < body.size() && body[at] != '"'; ++at) {
-    if (body[at] != '\\' || at + 1 >= body.size()) {
-      out += body[at];
-      continue;
-    }
-    const char escaped = body[++at];
-    if (escaped == 'u' && at + 4 < body.size()) {
-      const std::string hex(body.substr(at + 1, 4));
-      const unsigned long code = std::strtoul(hex.c_str(), nullptr, 16);
-      append_code_point(out, static_cast<unsigned>(code));
-      at += 4;
-    } else {
-      out += escaped == 'n' ? ' ' : escaped;
-    }
-  }
-  return out;
-}
-
 BuyerOutcome judge_member_update(const MarketplaceAnswer& answer) {
-  if (const Failure transport = transport_failure(answer); transport != Failure::None) {
-    return {transport, {}};
-  }
+  if (BuyerOutcome early = answer_without_verdict(answer); !early.added()) return early;
   if (member_update_succeeded(answer.body)) return {};
   const std::string_view body = answer.body;
   // A refusal always carries its code; anything else is no verdict.
   if (!contains(body, "\"code\"")) return {Failure::NoAnswer, {}};
-  return refusal(jsonp_message(body), Failure::MemberRefused);
+  // The marketplace's words, on one line.
+  std::string words = net::json_string_value(body, "msg");
+  std::replace(words.begin(), words.end(), '\n', ' ');
+  return refusal(std::move(words), Failure::MemberRefused);
 }
 
 BuyerOutcome judge_tag_assignment(const MarketplaceAnswer& answer) {
-  if (const Failure transport = transport_failure(answer); transport != Failure::None) {
-    return {transport, {}};
-  }
+  if (BuyerOutcome early = answer_without_verdict(answer); !early.added()) return early;
   if (tag_assignment_succeeded(answer.body)) return {};
   std::string words = page_words(answer.body);
   if (words.empty()) return {Failure::NoAnswer, {}};

@@ -9,11 +9,13 @@
 
 // One buyer's requests to the marketplace, each a plain GET through web_request with the URL
 // alone, so the seller's login cookies travel with it and the token travels in the query. A
-// CRM redirect is not followed: one to the login host means the login is gone. Values put into the
+// CRM redirect is not followed: one to the login host means the login is gone, one to another
+// marketplace page is a verification. Values put into the
 // URLs (buyer ID, token, tag id) are percent-encoded: a file or a page cannot add or change query
 // parameters. A request refused for the buyer or left without an answer adds 1 to
 // state.request_failures; only a tag assignment that succeeds (the buyer is added and tagged) sets
-// it back to 0. An expired login, the daily allowance and an aborted request leave it alone.
+// it back to 0. An expired login, the daily allowance, a verification, a busy marketplace and an
+// aborted request leave it alone.
 namespace qv::run {
 
 // The buyer ID on the buyer's name card (queried with the nickname's GBK bytes, redirects
@@ -29,7 +31,8 @@ BuyerOutcome assign_tag(SessionState& state, const RunContext& context, const st
                         const std::string& tag_id);
 
 // Adds the buyer to the shop's members under the name "t" + member_add_count and then assigns
-// the tag; the outcome of the first request that failed. context.member_added is called as soon
+// the tag (only assigns it when context.member_added_before); the outcome of the first request
+// that failed. context.member_added is called as soon
 // as the member update's answer says success. Fetches the token first when it is empty, telling the
 // user (context.tell) when there is none. After a successful member update the count is written to
 // init.init in the current folder, unless the run was stopped meanwhile.

@@ -1,5 +1,6 @@
 #include "run/run_controller.h"
 
+#include <algorithm>
 #include <ctime>
 #include <thread>
 
@@ -25,6 +26,14 @@ constexpr char kRememberFailed[] =
 constexpr int kFailureLimit = 10;
 // How often a waiting run looks at the clock.
 constexpr std::chrono::milliseconds kClockPoll{200};
+// The verification that ends the run when it comes this many times in a row.
+constexpr int kVerificationsInARow = 3;
+constexpr char kVerificationTitle[] = "需要验证：请在浏览器中完成验证后继续";
+// A busy marketplace that names no wait: 60 s, doubled for each busy answer in a row, at most
+// 10 minutes.
+constexpr int kFirstBusyWait = 60;
+constexpr int kLongestBusyWait = 600;
+constexpr int kLongestPace = 60;
 
 // "YYYY-MM-DD HH:MM" in Beijing time.
 std::string beijing_time(std::chrono::system_clock::time_point at) {
@@ -94,6 +103,16 @@ void RunController::shop_recognised(const std::string& shop) {
   current_->changed.notify_all();
 }
 
+void RunController::verification_passed() {
+  if (!current_) return;
+  {
+    std::lock_guard<std::mutex> lock(current_->mutex);
+    if (current_->over || !current_->awaiting_verification) return;
+    current_->verification_passed = true;
+  }
+  current_->changed.notify_all();
+}
+
 void RunController::set_daily_allowance(DailyAllowance allowance) {
   allowance_ = std::move(allowance);
 }
@@ -149,6 +168,10 @@ struct RunController::RunScope {
   std::string day;  // the marketplace day that `added` counts
   int added = 0;
   int rows = 0;
+  int pace_seconds = 0;  // between two buyers' first requests
+  std::chrono::system_clock::time_point next_send{};
+  int verifications_in_a_row = 0;
+  int busy_in_a_row = 0;
 };
 
 int RunController::adds_today(RunScope& scope) {
@@ -180,13 +203,7 @@ bool RunController::wait_for_next_day(RunScope& scope, int from_index, const std
   post_to_ui([run = scope.run, window_open = window_open_, text] {
     if (*window_open && while_running(*run, [] {})) message_box(text, "今日已达上限");
   });
-  {
-    std::unique_lock<std::mutex> lock(scope.run->mutex);
-    while (!scope.run->over && scope.allowance.now() < next_day) {
-      scope.run->changed.wait_for(lock, kClockPoll);
-    }
-    if (scope.run->over) return false;
-  }
+  if (!wait_until(scope, next_day)) return false;
   scope.log("淘宝的新一天已开始，继续添加剩余的买家！\r\n");
   adds_today(scope);
   return true;
@@ -221,6 +238,79 @@ bool RunController::wait_for_login(RunScope& scope) {
   return true;
 }
 
+bool RunController::wait_until(RunScope& scope, std::chrono::system_clock::time_point deadline,
+                               const std::function<void(long)>& tick) {
+  while (true) {
+    const auto now = scope.allowance.now();
+    if (now >= deadline) return while_running(*scope.run, [] {});
+    if (tick) tick(std::chrono::ceil<std::chrono::seconds>(deadline - now).count());
+    std::unique_lock<std::mutex> lock(scope.run->mutex);
+    if (scope.run->over) return false;
+    scope.run->changed.wait_for(lock, kClockPoll);
+    if (scope.run->over) return false;
+  }
+}
+
+void RunController::slow_down(RunScope& scope) {
+  const int slower = std::min(kLongestPace, scope.pace_seconds == 0 ? 1 : scope.pace_seconds * 2);
+  if (slower == scope.pace_seconds) return;
+  scope.pace_seconds = slower;
+  scope.log("已将每个买家的间隔调整为" + std::to_string(slower) + "秒（本次添加）。\r\n");
+}
+
+bool RunController::wait_for_verification(RunScope& scope, const std::string& check_url) {
+  if (++scope.verifications_in_a_row >= kVerificationsInARow) {
+    const std::string text = "淘宝连续" + std::to_string(kVerificationsInARow) +
+                             "次要求验证，已停止添加！未添加的买家已保留，请稍后再开始添加。";
+    scope.log(text + "\r\n");
+    finish_with_message(scope.run, text, "需要验证");
+    return false;
+  }
+  slow_down(scope);
+  {
+    std::lock_guard<std::mutex> lock(scope.run->mutex);
+    scope.run->awaiting_verification = true;
+    scope.run->verification_passed = false;
+  }
+  scope.log(std::string(kVerificationTitle) + "\r\n");
+  if (!on_ui(scope.run, [&] { view_.ask_for_verification(check_url, kVerificationTitle); })) {
+    return false;
+  }
+  {
+    std::unique_lock<std::mutex> lock(scope.run->mutex);
+    scope.run->changed.wait(lock,
+                            [&] { return scope.run->over || scope.run->verification_passed; });
+    if (scope.run->over) return false;
+    scope.run->awaiting_verification = false;
+  }
+  scope.log("验证已完成，重新添加这个买家！\r\n");
+  return true;
+}
+
+bool RunController::wait_while_busy(RunScope& scope, int retry_after_seconds) {
+  const int seconds =
+      retry_after_seconds > 0
+          ? retry_after_seconds
+          : std::min(kLongestBusyWait, kFirstBusyWait << std::min(scope.busy_in_a_row, 4));
+  ++scope.busy_in_a_row;
+  slow_down(scope);
+  scope.log("淘宝繁忙或访问受限，已暂停添加，" + std::to_string(seconds) +
+            "秒后重新添加这个买家。\r\n");
+  // A line a minute, then every ten seconds in the last minute.
+  long shown = seconds;
+  const bool waited =
+      wait_until(scope, scope.allowance.now() + std::chrono::seconds(seconds), [&](long left) {
+        const long step = shown > 60 ? 60 : 10;
+        const long mark = (left + step - 1) / step * step;
+        if (mark >= shown) return;
+        shown = mark;
+        scope.log("还需等待" + std::to_string(mark) + "秒……\r\n");
+      });
+  if (!waited) return false;
+  scope.log("等待结束，重新添加这个买家！\r\n");
+  return true;
+}
+
 void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string& shop,
                              const DailyAllowance& allowance) {
   auto log = [&](const std::string& line) { on_ui(run, [&] { append_run_log(line); }); };
@@ -243,7 +333,12 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
       break;
   }
   RunScope scope{run, shop, allowance, log, {}, 0, 0};
-  if (!on_ui(run, [&] { scope.rows = view_.row_count(); })) return;
+  if (!on_ui(run, [&] {
+        scope.rows = view_.row_count();
+        scope.pace_seconds = std::clamp(view_.pace_seconds(), 0, kLongestPace);
+      })) {
+    return;
+  }
   adds_today(scope);
 
   int successes = 0;
@@ -251,6 +346,8 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
   // The rows marked failed by refusals since the last buyer added: the failure limit gives
   // them back.
   std::vector<int> refused_rows;
+  // The row whose member update the marketplace confirmed: sent again, it gets its tag only.
+  int member_confirmed_row = -1;
   for (int i = 1; i <= scope.rows; ++i) {
     const int index = i - 1;
     buyers::BuyerRow row;
@@ -282,18 +379,20 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
       };
       if (!look_up()) return;
       // Why a row without an ID got none from the name card.
-      Failure no_buyer_id = Failure::NoBuyerId;
+      BuyerOutcome no_buyer_id{Failure::NoBuyerId, {}};
       if (result.empty()) {
+        if (!wait_until(scope, scope.next_send)) return;
         log("正在添加" + std::to_string(i) + "会员:" + row.buyer_nick + "\r\n");
         if (key.buyer_id.empty()) {
           const BuyerIdLookup card =
               requests_.resolve_buyer_id(RunContext{log, run->cancel, {}, {}, {}}, row.buyer_nick);
           key.buyer_id = card.buyer_id;
-          no_buyer_id = card.failure;
+          no_buyer_id = card.outcome;
           if (!look_up()) return;
         }
       }
-      if (result.empty() && !key.buyer_id.empty() && adds_today(scope) >= allowance.adds) {
+      if (result.empty() && !key.buyer_id.empty() && member_confirmed_row != index &&
+          adds_today(scope) >= allowance.adds) {
         // Before the count passes the allowance: this buyer waits for the next day.
         if (!wait_for_next_day(
                 scope, index,
@@ -317,14 +416,21 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
               result_kept = listed && remembered == StoreRemember::Kept;
             },
             [&] {
+              member_confirmed_row = index;
               ++scope.added;
               store_count_add(store_, shop, scope.day);
               on_ui(run, [&] { view_.show_daily_adds(scope.added, allowance.adds); });
-            }};
+            },
+            member_confirmed_row == index};
         const BuyerOutcome outcome = key.buyer_id.empty()
-                                         ? BuyerOutcome{no_buyer_id, {}}
+                                         ? no_buyer_id
                                          : requests_.member_add(context, key.buyer_id, key.tag_id);
         if (!while_running(*run, [] {})) return;
+        scope.next_send = scope.allowance.now() + std::chrono::seconds(scope.pace_seconds);
+        if (!is_interruption(outcome.failure)) {
+          scope.verifications_in_a_row = 0;
+          scope.busy_in_a_row = 0;
+        }
         const std::string reason = failure_reason_text(outcome);
         if (outcome.added()) {
           ++successes;
@@ -343,6 +449,14 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
           } else if (outcome.failure == Failure::DailyLimit) {
             log("淘宝回复：" + reason + "\r\n");
             if (!wait_for_next_day(scope, index, "淘宝提示今日添加数量已达上限，")) return;
+            --i;
+            continue;
+          } else if (outcome.failure == Failure::Verification) {
+            if (!wait_for_verification(scope, outcome.check_url)) return;
+            --i;
+            continue;
+          } else if (outcome.failure == Failure::Busy) {
+            if (!wait_while_busy(scope, outcome.retry_after_seconds)) return;
             --i;
             continue;
           } else {

@@ -26,7 +26,10 @@
 // for the next run. The run counts the shop's adds per marketplace day in the store and waits,
 // before the count passes the allowance (or when the marketplace names its daily limit), for
 // the next day, then goes on by itself. An expired login pauses the run on its buyer until the
-// shop check recognises the same shop again.
+// shop check recognises the same shop again. A verification pauses it on its buyer until the
+// seller has passed the check page in the browser (the third in a row ends the run); a busy
+// marketplace makes it wait (Retry-After, else 60 s growing to 10 min) and send the buyer again.
+// Either doubles the pace between buyers for the rest of the run. Stop ends every wait at once.
 //
 // The worker never waits for a message box that the UI thread could be kept from closing: a box
 // at the start of a run is given up when the run is stopped, and the run ends (caption, store,
@@ -65,6 +68,9 @@ class RunController {
   // The shop check recognised `shop` (its tags and token read afresh): a run paused on an expired
   // login goes on, or stops when it is another shop. UI thread.
   void shop_recognised(const std::string& shop);
+  // The seller passed the check page that the paused run showed: the run sends its buyer again.
+  // UI thread.
+  void verification_passed();
   // Used by the runs that start afterwards.
   void set_daily_allowance(DailyAllowance allowance);
 
@@ -84,6 +90,17 @@ class RunController {
   bool wait_for_next_day(RunScope& scope, int from_index, const std::string& why);
   // Pauses until the seller logs in again; false when the run stopped or another shop came.
   bool wait_for_login(RunScope& scope);
+  // Shows the check page and waits until the seller passed it; false when the run stopped, or
+  // when it was the third verification in a row (the run then ends with a message).
+  bool wait_for_verification(RunScope& scope, const std::string& check_url);
+  // Waits as long as the busy marketplace asks, counting down in the run log; false when stopped.
+  bool wait_while_busy(RunScope& scope, int retry_after_seconds);
+  // Waits until `deadline` on the run's clock, calling `tick` with the seconds left as it goes;
+  // false when the run stopped meanwhile.
+  bool wait_until(RunScope& scope, std::chrono::system_clock::time_point deadline,
+                  const std::function<void(long seconds_left)>& tick = {});
+  // Doubles the pace between buyers for the rest of the run (at least 1 s, at most 60 s).
+  void slow_down(RunScope& scope);
   // The day's count, read again when the marketplace day has changed.
   int adds_today(RunScope& scope);
 

@@ -21,6 +21,8 @@ struct Run {
   net::CancelToken cancel;  // aborts the request in flight
   bool awaiting_login = false;
   std::optional<std::string> logged_in_shop;  // the shop recognised while awaiting the login
+  bool awaiting_verification = false;
+  bool verification_passed = false;  // the seller passed the check page while awaited
 };
 
 // Runs `call` on the UI thread under the run's mutex unless the run is over, and waits until it

@@ -33,6 +33,11 @@ class RunView {
   virtual void show_daily_adds(int added, int allowance) = 0;
   // Opens the shop login window afresh: the login expired during a run.
   virtual void ask_for_login() = 0;
+  // Shows the marketplace's check page (an https marketplace address) in the browser window,
+  // titled with `title`, until the seller has passed it.
+  virtual void ask_for_verification(const std::string& check_url, const std::string& title) = 0;
+  // The seconds to keep between two buyers, as the seller set them (0 to 60).
+  virtual int pace_seconds() = 0;
 };
 
 }  // namespace qv::run

@@ -35,6 +35,10 @@ void ShopLogin::open_shop_login() {
     window_->setAttribute(Qt::WA_DeleteOnClose);
     connect(window_, &ShopLoginWindow::check_requested, &session_, &ShopSession::check_shop);
     connect(window_, &ShopLoginWindow::sign_out_requested, this, &ShopLogin::sign_out);
+    connect(window_, &ShopLoginWindow::check_passed, this, [this] {
+      window_->hide();
+      emit verification_passed();
+    });
     window_->show();
   } else if (window_->isHidden()) {
     window_->show();
@@ -45,6 +49,13 @@ void ShopLogin::sign_out() {
   profile_->cookieStore()->deleteAllCookies();
   kept_login_.sign_out();
   window_->start_over();
+}
+
+void ShopLogin::show_check_page(const QUrl& url, const QString& title) {
+  open_shop_login();
+  window_->show_check_page(url, title);
+  window_->raise();
+  window_->activateWindow();
 }
 
 void ShopLogin::open_fresh_login() {

@@ -29,6 +29,12 @@ class ShopLogin : public QObject {
   // Opens a new login window that checks for the shop again (the login expired).
   void open_fresh_login();
   ShopLoginWindow* login_window() const { return window_; }
+  // Shows the marketplace's check page in the login window (opened when needed) under `title`;
+  // verification_passed once the seller has passed it, and the window goes away again.
+  void show_check_page(const QUrl& url, const QString& title);
+
+ signals:
+  void verification_passed();
 
  private:
   void sign_out();

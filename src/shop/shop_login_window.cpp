@@ -6,13 +6,19 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "net/interruption.h"
 #include "shop/shop_pages.h"
 
 namespace qv::shop {
+namespace {
+
+const QString kTitle = QStringLiteral("请先登录淘宝帐号");
+
+}  // namespace
 
 ShopLoginWindow::ShopLoginWindow(QWebEngineProfile& profile)
     : browser_(new QWebEngineView(this)), timer_(new QTimer(this)) {
-  setWindowTitle(QStringLiteral("请先登录淘宝帐号"));
+  setWindowTitle(kTitle);
   setFixedSize(445, 372);
 
   auto* hint =
@@ -29,6 +35,7 @@ ShopLoginWindow::ShopLoginWindow(QWebEngineProfile& profile)
   browser_->setGeometry(8, 32, 424, 304);
   // The page is a child of the view, so it goes before the profile that outlives the window.
   browser_->setPage(new QWebEnginePage(&profile, browser_));
+  connect(browser_, &QWebEngineView::loadFinished, this, &ShopLoginWindow::page_loaded);
 
   // Below the browser, where the window has room left.
   auto* sign_out = new QPushButton(QStringLiteral("退出登录"), this);
@@ -43,8 +50,27 @@ ShopLoginWindow::ShopLoginWindow(QWebEngineProfile& profile)
 }
 
 void ShopLoginWindow::start_over() {
+  showing_check_ = false;
+  setWindowTitle(kTitle);
   browser_->load(QUrl(QString::fromStdString(login_page_url())));
   timer_->start();
+}
+
+void ShopLoginWindow::show_check_page(const QUrl& url, const QString& title) {
+  // A shop check during the verification would hide the window.
+  timer_->stop();
+  showing_check_ = true;
+  setWindowTitle(title);
+  browser_->load(url);
+}
+
+void ShopLoginWindow::page_loaded(bool ok) {
+  if (!ok || !showing_check_) return;
+  const std::string url = browser_->url().toString().toStdString();
+  if (!net::is_marketplace_page(url) || net::is_check_page(url)) return;
+  showing_check_ = false;
+  setWindowTitle(kTitle);
+  emit check_passed();
 }
 
 void ShopLoginWindow::stop_polling() { timer_->stop(); }

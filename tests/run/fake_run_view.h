@@ -44,6 +44,19 @@ class FakeRunView : public RunView {
     }
     if (hook) hook();
   }
+  void ask_for_verification(const std::string& check_url, const std::string& title) override {
+    std::function<void()> hook;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      checks_shown_.push_back(title + "|" + check_url);
+      hook = on_verification_asked_;
+    }
+    if (hook) hook();
+  }
+  int pace_seconds() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pace_seconds_;
+  }
   void scroll_to_row(int index) override {
     std::lock_guard<std::mutex> lock(mutex_);
     scrolled_.push_back(index);
@@ -73,6 +86,20 @@ class FakeRunView : public RunView {
   void on_login_asked(std::function<void()> hook) {
     std::lock_guard<std::mutex> lock(mutex_);
     on_login_asked_ = std::move(hook);
+  }
+  // Called on the UI thread when the run shows a check page.
+  void on_verification_asked(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    on_verification_asked_ = std::move(hook);
+  }
+  void set_pace_seconds(int seconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pace_seconds_ = seconds;
+  }
+  // "title|url" of every check page shown.
+  std::vector<std::string> checks_shown() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return checks_shown_;
   }
   std::map<int, std::string> reasons() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -120,6 +147,9 @@ class FakeRunView : public RunView {
   std::vector<std::string> daily_adds_;  // "added/allowance" as shown
   int login_asked_ = 0;
   std::function<void()> on_login_asked_;
+  std::vector<std::string> checks_shown_;
+  std::function<void()> on_verification_asked_;
+  int pace_seconds_ = 0;
 };
 
 }  // namespace qv::run::testing_support

@@ -197,7 +197,7 @@ TEST_F(MemberAdd, StopDuringTheTagRequestWritesNoCountFile) {
 TEST_F(MemberAdd, NameCardIsQueriedWithTheNicknamesGbkBytes) {
   crm.set_name_card("张三", "<html>\n<div class=\"card\" DATA-BUYERID=\"4242\">\n</html>");
   EXPECT_EQ(resolve_buyer_id(state, context(), "张三").buyer_id, "4242");
-  EXPECT_EQ(resolve_buyer_id(state, context(), "李四").failure, Failure::NoBuyerId);
+  EXPECT_EQ(resolve_buyer_id(state, context(), "李四").outcome.failure, Failure::NoBuyerId);
   EXPECT_EQ(crm.targets().at(0),
             "/tradecard/nameCard.htm?spm=989.1000764.0.0.nXpSTa&loginId=cntaobaoquorvane"
             "&uid=cntaobao%D5%C5%C8%FD&ver=7.20.36T&queryOrderCount=0&qq-pf-to=pcqq.c2c");
@@ -220,7 +220,7 @@ class NameCard : public MemberAdd, public testing::WithParamInterface<NameCardCa
 TEST_P(NameCard, WithoutAnIdSaysWhy) {
   crm.set_name_card_answer(GetParam().answer);
   const BuyerIdLookup card = resolve_buyer_id(state, context(), "张三");
-  EXPECT_EQ(card.failure, GetParam().failure);
+  EXPECT_EQ(card.outcome.failure, GetParam().failure);
   EXPECT_EQ(card.buyer_id, "");
   EXPECT_EQ(state.request_failures, GetParam().counted);
 }

@@ -30,6 +30,19 @@ using testing_support::shown;
 using Lines = std::vector<std::string>;
 
 const std::string kAlready = "已是会员，跳过添加！";
+const std::string kCheckPage = "https://crm.taobao.com/_____tmd_____/punish?x5secdata=t1";
+const std::string kVerificationLine = "需要验证：请在浏览器中完成验证后继续";
+
+// Waits up to 30 seconds for the condition; false when it did not come.
+template <typename Condition>
+bool eventually(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 const std::string kLimitMessage =
     "添加失败|已连续10次添加失败，已停止添加！这些买家已恢复为未添加，请查看运行日志中的原因，稍后"
     "再开始添加。";
@@ -40,42 +53,55 @@ struct FakeRequests {
   explicit FakeRequests(SessionState& state) : state(state) {}
 
   BuyerRequests requests() {
-    return {[this](const RunContext&, const std::string& nick) -> BuyerIdLookup {
-              record("resolve:" + nick);
-              if (const Failure failure = next_failure("card:" + nick); failure != Failure::None)
-                return {{}, failure};
-              auto found = ids_by_nick.find(nick);
-              if (found == ids_by_nick.end()) return {{}, Failure::NoBuyerId};
-              return {found->second, Failure::None};
-            },
-            [this](const RunContext& context, const std::string& id,
-                   const std::string& tag_id) -> BuyerOutcome {
-              record("add:" + id);
-              {
-                std::lock_guard<std::mutex> lock(mutex);
-                tags_sent.push_back(tag_id);
-              }
-              if (on_add) on_add(context, id);
-              if (context.cancel.cancelled()) return {Failure::NoAnswer, {}};
-              const Failure failure = next_failure(id);
-              if (failure == Failure::LoginExpired || failure == Failure::DailyLimit)
-                return {failure, {}};
-              if (refuse_all || refused.count(id) || failure == Failure::NoAnswer) {
-                ++state.request_failures;
-                return {failure == Failure::NoAnswer ? failure : Failure::MemberRefused, "refused"};
-              }
-              context.member_added();
-              if (untaggable.count(id)) {
-                ++state.request_failures;
-                return {Failure::TagRefused, "设置失败"};
-              }
-              // As the real requests: confirmed, then judged unless stopped meanwhile.
-              context.tagged();
-              if (on_tagged) on_tagged(context, id);
-              if (context.cancel.cancelled()) return {Failure::NoAnswer, {}};
-              state.request_failures = 0;
-              return {};
-            }};
+    return {
+        [this](const RunContext&, const std::string& nick) -> BuyerIdLookup {
+          record("resolve:" + nick);
+          if (const Failure failure = next_failure("card:" + nick); failure != Failure::None)
+            return {{}, outcome_of(failure)};
+          auto found = ids_by_nick.find(nick);
+          if (found == ids_by_nick.end()) return {{}, Failure::NoBuyerId};
+          return {found->second, Failure::None};
+        },
+        [this](const RunContext& context, const std::string& id,
+               const std::string& tag_id) -> BuyerOutcome {
+          // A buyer whose member update was confirmed is sent its tag only.
+          record((context.member_added_before ? "tag:" : "add:") + id);
+          {
+            std::lock_guard<std::mutex> lock(mutex);
+            tags_sent.push_back(tag_id);
+          }
+          if (on_add) on_add(context, id);
+          if (context.cancel.cancelled()) return {Failure::NoAnswer, {}};
+          if (!context.member_added_before) {
+            const Failure failure = next_failure(id);
+            if (failure == Failure::LoginExpired || failure == Failure::DailyLimit ||
+                is_interruption(failure))
+              return outcome_of(failure);
+            if (refuse_all || refused.count(id) || failure == Failure::NoAnswer) {
+              ++state.request_failures;
+              return {failure == Failure::NoAnswer ? failure : Failure::MemberRefused, "refused"};
+            }
+            context.member_added();
+          }
+          if (const Failure at_tag = next_failure("tag:" + id); at_tag != Failure::None)
+            return outcome_of(at_tag);
+          if (untaggable.count(id)) {
+            ++state.request_failures;
+            return {Failure::TagRefused, "设置失败"};
+          }
+          // As the real requests: confirmed, then judged unless stopped meanwhile.
+          context.tagged();
+          if (on_tagged) on_tagged(context, id);
+          if (context.cancel.cancelled()) return {Failure::NoAnswer, {}};
+          state.request_failures = 0;
+          return {};
+        }};
+  }
+  // An interruption as the marketplace gives it: a check page, or a busy answer.
+  BuyerOutcome outcome_of(Failure failure) const {
+    if (failure == Failure::Verification) return BuyerOutcome::verification(kCheckPage);
+    if (failure == Failure::Busy) return BuyerOutcome::busy(retry_after_seconds);
+    return failure;
   }
   // The failure queued for the buyer's next request, if any.
   Failure next_failure(const std::string& id) {
@@ -90,6 +116,10 @@ struct FakeRequests {
     std::lock_guard<std::mutex> lock(mutex);
     calls.push_back(call);
   }
+  std::size_t call_count() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return calls.size();
+  }
   Lines take_calls() {
     std::lock_guard<std::mutex> lock(mutex);
     return std::exchange(calls, {});
@@ -100,8 +130,10 @@ struct FakeRequests {
   std::set<std::string> refused;
   std::set<std::string> untaggable;
   bool refuse_all = false;
-  // One per request, in order: by buyer ID, or by "card:" and the nickname for its name card.
+  // One per request, in order: by buyer ID, by "tag:" and the buyer ID for its tag assignment,
+  // or by "card:" and the nickname for its name card.
   std::map<std::string, std::vector<Failure>> failures;
+  int retry_after_seconds = 0;  // of every busy answer
   std::function<void(const RunContext&, const std::string&)> on_add;
   // Right after the marketplace confirmed the buyer's tag.
   std::function<void(const RunContext&, const std::string&)> on_tagged;
@@ -629,21 +661,35 @@ TEST_F(TaggingRun, EveryFailureHasItsReasonAndOnlyOwnFailuresAreFinal) {
 struct TestClock {
   std::shared_ptr<std::atomic<std::int64_t>> seconds =
       std::make_shared<std::atomic<std::int64_t>>(1797174000);
+  std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
   Clock clock() const {
-    return [seconds = seconds] {
+    return [seconds = seconds, reads = reads] {
+      ++*reads;
       return std::chrono::system_clock::time_point(std::chrono::seconds(*seconds));
     };
   }
+  // Lets time pass, a second at a time, until the run has ended (up to 30 seconds).
+  bool pass_until_over(const RunController& runs) const {
+    return eventually([&] {
+      *seconds += 1;
+      return !runs.running();
+    });
+  }
+  // Waits until the run has looked at the clock a few more times.
+  bool looked_again() const {
+    const int seen = *reads;
+    return eventually([&] { return *reads >= seen + 3; });
+  }
 };
 
-// Waits until the run log holds a line with this text.
-void wait_for_line(LogRecorder& log, const std::string& part) {
-  for (;;) {
+// Waits up to 30 seconds until the run log holds a line with this text.
+bool wait_for_line(LogRecorder& log, const std::string& part) {
+  return eventually([&] {
     for (const std::string& line : log.lines()) {
-      if (line.find(part) != std::string::npos) return;
+      if (line.find(part) != std::string::npos) return true;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    return false;
+  });
 }
 
 // The run stops before passing the day's allowance, says how many remain and when it goes on,
@@ -654,7 +700,7 @@ TEST_F(TaggingRun, DailyAllowanceWaitsForTheNextMarketplaceDay) {
   RunController runs(state, store, gate, view, fake.requests());
   runs.set_daily_allowance({3, now.clock()});
   runs.press();
-  wait_for_line(log, "自动继续添加");
+  ASSERT_TRUE(wait_for_line(log, "自动继续添加"));
   EXPECT_EQ(fake.take_calls(), (Lines{"add:1", "add:2", "add:3"}));
   EXPECT_EQ(log.lines().back(),
             "今日已添加满3个（淘宝每天的上限），已暂停添加，还剩2个买家未添加。将于北京时间2026-"
@@ -692,7 +738,7 @@ TEST_F(TaggingRun, DailyCountCarriesOverAndStopEndsTheWait) {
   RunController runs(state, store, gate, second, fake.requests());
   runs.set_daily_allowance({3, now.clock()});
   runs.press();
-  wait_for_line(log, "还剩2个买家未添加");
+  ASSERT_TRUE(wait_for_line(log, "还剩2个买家未添加"));
   runs.press();
   state.worker_thread.join();
   EXPECT_EQ(second.results(), (Lines{"添加成功", "", ""}));
@@ -723,7 +769,7 @@ TEST_P(ExpiredLogin, PausesOnTheBuyerUntilTheSameShopIsBack) {
   FakeRunView view(rows_with_ids(3));
   RunController runs(state, store, gate, view, fake.requests());
   runs.press();
-  while (view.login_asked() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(eventually([&] { return view.login_asked() > 0; }));
   EXPECT_EQ(view.results(), (Lines{"添加成功", "", ""}));
   EXPECT_TRUE(runs.running());
   switch (c.what) {
@@ -761,6 +807,231 @@ INSTANTIATE_TEST_SUITE_P(
         LoginCase{
             "stop", AfterLogin::Stop, Lines{"添加成功", "", ""}, Lines{"add:1", "add:2"}, {}}),
     [](const testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
+
+// Row 2 has no ID: its name card is read first.
+std::vector<buyers::BuyerRow> rows_with_a_name_card() {
+  return {{"1", "nick1", "1", ""}, {"2", "nick2", "", ""}, {"3", "nick3", "3", ""}};
+}
+
+struct VerificationCase {
+  const char* name;
+  const char* interrupted;  // the request that meets the verification, as FakeRequests names it
+  Lines calls;
+  Lines daily_adds;
+};
+
+class Verification : public TaggingRun, public testing::WithParamInterface<VerificationCase> {};
+
+// The run pauses on the buyer, shows the check page and sends the same buyer again once the
+// seller has passed it; nobody is marked failed, nobody is sent twice, nothing counts as refused.
+TEST_P(Verification, PausesOnTheBuyerUntilTheCheckIsPassed) {
+  const VerificationCase& c = GetParam();
+  TestClock now;
+  fake.ids_by_nick = {{"nick2", "2"}};
+  fake.failures[c.interrupted] = {Failure::Verification};
+  FakeRunView view(rows_with_a_name_card());
+  RunController runs(state, store, gate, view, fake.requests());
+  runs.set_daily_allowance({10, now.clock()});
+  runs.press();
+  ASSERT_TRUE(eventually([&] { return view.checks_shown().size() == 1; }));
+  EXPECT_EQ(view.checks_shown().at(0), kVerificationLine + "|" + kCheckPage);
+  EXPECT_EQ(view.results(), (Lines{"添加成功", "", ""}));
+  EXPECT_EQ(view.reasons().at(1), "淘宝要求验证");
+  EXPECT_TRUE(runs.running());
+  runs.verification_passed();
+  ASSERT_TRUE(now.pass_until_over(runs));  // the pace is slower now
+  state.worker_thread.join();
+  EXPECT_EQ(view.results(), Lines(3, "添加成功"));
+  EXPECT_EQ(fake.take_calls(), c.calls);
+  EXPECT_EQ(view.daily_adds(), c.daily_adds);
+  EXPECT_EQ(view.counters(), std::make_pair(3, 0));
+  EXPECT_EQ(state.request_failures, 0);
+  EXPECT_TRUE(shown(messages).empty());
+  const std::string text = log.text();
+  EXPECT_NE(text.find(kVerificationLine + "\r\n"), std::string::npos);
+  EXPECT_NE(text.find("已将每个买家的间隔调整为1秒（本次添加）。"), std::string::npos);
+  EXPECT_NE(text.find("验证已完成，重新添加这个买家！"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Verification,
+    testing::Values(
+        VerificationCase{"at_the_member_update",
+                         "2",
+                         {"add:1", "resolve:nick2", "add:2", "resolve:nick2", "add:2", "add:3"},
+                         {"0/10", "1/10", "2/10", "3/10"}},
+        VerificationCase{"at_the_tag_assignment",
+                         "tag:2",
+                         {"add:1", "resolve:nick2", "add:2", "resolve:nick2", "tag:2", "add:3"},
+                         {"0/10", "1/10", "2/10", "3/10"}},
+        VerificationCase{"at_the_name_card",
+                         "card:nick2",
+                         {"add:1", "resolve:nick2", "resolve:nick2", "add:2", "add:3"},
+                         {"0/10", "1/10", "2/10", "3/10"}}),
+    [](const testing::TestParamInfo<VerificationCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// A verification that comes back right after a pass counts again; the third in a row ends the
+// run with a message, the buyer left unhandled.
+TEST_F(TaggingRun, ThirdVerificationInARowStopsTheRun) {
+  fake.failures["2"] = {Failure::Verification, Failure::Verification, Failure::Verification};
+  FakeRunView view(rows_with_ids(3));
+  RunController runs(state, store, gate, view, fake.requests());
+  runs.press();
+  for (std::size_t passed = 1; passed <= 2; ++passed) {
+    ASSERT_TRUE(eventually([&] { return view.checks_shown().size() == passed; }));
+    runs.verification_passed();
+  }
+  state.worker_thread.join();
+  EXPECT_EQ(view.checks_shown().size(), 2u);
+  EXPECT_EQ(view.results(), (Lines{"添加成功", "", ""}));
+  EXPECT_EQ(fake.take_calls(), (Lines{"add:1", "add:2", "add:2", "add:2"}));
+  EXPECT_EQ(
+      shown(messages),
+      Lines{"需要验证|淘宝连续3次要求验证，已停止添加！未添加的买家已保留，请稍后再开始添加。"});
+  EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
+  EXPECT_EQ(state.request_failures, 0);
+  EXPECT_NE(log.text().find("已将每个买家的间隔调整为2秒"), std::string::npos);
+}
+
+struct BusyCase {
+  const char* name;
+  int retry_after_seconds;
+  Lines waits;  // the lines that announce and count down the wait
+};
+
+class BusyMarketplace : public TaggingRun, public testing::WithParamInterface<BusyCase> {};
+
+// A busy answer is waited out (Retry-After, else 60 s) and the same buyer goes again; the wait
+// counts down in the run log, and nothing counts as refused or against the allowance.
+TEST_P(BusyMarketplace, WaitsThenSendsTheSameBuyerAgain) {
+  const BusyCase& c = GetParam();
+  TestClock now;
+  fake.retry_after_seconds = c.retry_after_seconds;
+  fake.failures["2"] = {Failure::Busy};
+  FakeRunView view(rows_with_ids(3));
+  RunController runs(state, store, gate, view, fake.requests());
+  runs.set_daily_allowance({10, now.clock()});
+  runs.press();
+  ASSERT_TRUE(wait_for_line(log, "秒后重新添加这个买家"));
+  // Every ten seconds on the clock, one more line, until the wait is over.
+  while (log.text().find("等待结束") == std::string::npos) {
+    const std::size_t lines = log.lines().size();
+    *now.seconds += 10;
+    ASSERT_TRUE(eventually([&] { return log.lines().size() > lines; }));
+  }
+  ASSERT_TRUE(now.pass_until_over(runs));
+  state.worker_thread.join();
+  EXPECT_EQ(view.results(), Lines(3, "添加成功"));
+  EXPECT_EQ(fake.take_calls(), (Lines{"add:1", "add:2", "add:2", "add:3"}));
+  EXPECT_EQ(state.request_failures, 0);
+  EXPECT_EQ(view.daily_adds().back(), "3/10");
+  Lines waits;
+  for (const std::string& line : log.lines()) {
+    if (line.find("等待") != std::string::npos ||
+        line.find("重新添加这个买家") != std::string::npos)
+      waits.push_back(line);
+  }
+  EXPECT_EQ(waits, c.waits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BusyMarketplace,
+    testing::Values(BusyCase{"without_retry_after",
+                             0,
+                             {"淘宝繁忙或访问受限，已暂停添加，60秒后重新添加这个买家。\r\n",
+                              "还需等待50秒……\r\n", "还需等待40秒……\r\n", "还需等待30秒……\r\n",
+                              "还需等待20秒……\r\n", "还需等待10秒……\r\n",
+                              "等待结束，重新添加这个买家！\r\n"}},
+                    BusyCase{"with_retry_after",
+                             15,
+                             {"淘宝繁忙或访问受限，已暂停添加，15秒后重新添加这个买家。\r\n",
+                              "还需等待10秒……\r\n", "等待结束，重新添加这个买家！\r\n"}}),
+    [](const testing::TestParamInfo<BusyCase>& info) { return std::string(info.param.name); });
+
+// Busy answers in a row wait longer each time: 60 s, 120 s, 240 s, 480 s, then 10 minutes.
+TEST_F(TaggingRun, BusyWaitsGrowToTenMinutes) {
+  TestClock now;
+  fake.failures["1"] = std::vector<Failure>(6, Failure::Busy);
+  FakeRunView view(rows_with_ids(1));
+  RunController runs(state, store, gate, view, fake.requests());
+  runs.set_daily_allowance({10, now.clock()});
+  runs.press();
+  Lines announced;
+  for (const int seconds : {60, 120, 240, 480, 600, 600}) {
+    const std::string line = "，" + std::to_string(seconds) + "秒后重新添加这个买家";
+    ASSERT_TRUE(eventually([&] {
+      const Lines lines = log.lines();
+      return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+               return l.find(line) != std::string::npos;
+             }) > std::count(announced.begin(), announced.end(), line);
+    })) << seconds;
+    announced.push_back(line);
+    *now.seconds += seconds;
+  }
+  state.worker_thread.join();
+  EXPECT_EQ(view.results(), Lines{"添加成功"});
+  EXPECT_NE(log.text().find("已将每个买家的间隔调整为32秒"), std::string::npos);
+}
+
+enum class Wait { Verification, Busy, Pace };
+
+struct StopCase {
+  const char* name;
+  Wait wait;
+  const char* line;  // the log line that shows the wait has begun
+};
+
+class StopDuringAWait : public TaggingRun, public testing::WithParamInterface<StopCase> {};
+
+// Stop ends every wait at once; the waiting buyer stays unhandled and nothing more is shown.
+TEST_P(StopDuringAWait, EndsItAtOnce) {
+  const StopCase& c = GetParam();
+  TestClock now;
+  if (c.wait == Wait::Verification) fake.failures["2"] = {Failure::Verification};
+  if (c.wait == Wait::Busy) fake.failures["2"] = {Failure::Busy};
+  FakeRunView view(rows_with_ids(3));
+  view.set_pace_seconds(c.wait == Wait::Pace ? 30 : 0);
+  RunController runs(state, store, gate, view, fake.requests());
+  runs.set_daily_allowance({10, now.clock()});
+  runs.press();
+  ASSERT_TRUE(eventually([&] { return view.results().at(0) == "添加成功"; }));
+  ASSERT_TRUE(wait_for_line(log, c.line));
+  runs.press();
+  state.worker_thread.join();
+  EXPECT_EQ(view.results(), (Lines{"添加成功", "", ""}));
+  EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
+  EXPECT_TRUE(shown(messages).empty());
+  EXPECT_EQ(fake.take_calls().back(), c.wait == Wait::Pace ? "add:1" : "add:2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopDuringAWait,
+                         testing::Values(StopCase{"verification", Wait::Verification, "需要验证"},
+                                         StopCase{"busy", Wait::Busy, "秒后重新添加这个买家"},
+                                         StopCase{"pace", Wait::Pace, "正在添加1会员"}),
+                         [](const testing::TestParamInfo<StopCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The seller's pace spaces the buyers: the next buyer goes only once the clock has moved on.
+TEST_F(TaggingRun, PaceSpacesTheBuyers) {
+  TestClock now;
+  FakeRunView view(rows_with_ids(3));
+  view.set_pace_seconds(20);
+  RunController runs(state, store, gate, view, fake.requests());
+  runs.set_daily_allowance({10, now.clock()});
+  runs.press();
+  for (const std::size_t sent : {1u, 2u, 3u}) {
+    ASSERT_TRUE(eventually([&] { return fake.call_count() == sent; }));
+    if (sent == 3) break;
+    ASSERT_TRUE(now.looked_again());
+    EXPECT_EQ(fake.call_count(), sent) << "sent before its time";
+    *now.seconds += 20;
+  }
+  state.worker_thread.join();
+  EXPECT_EQ(view.results(), Lines(3, "添加成功"));
+}
 
 }  // namespace
 }  // namespace qv::run
