@@ -87,7 +87,8 @@ StoreRemember store_count_add(DedupStore& store, const std::string& shop, const 
 void close_store(DedupStore& store);
 
 // Opens the store file at `path` on a connection of the caller's, with the checks of open_store:
-// a file that is not a store is left unchanged. The caller closes *opened.
+// a file that is not a store, or a store carrying triggers, views or a kept list longer than an
+// import takes (Damaged), is left unchanged. The caller closes *opened.
 StoreOpening open_store_file(const std::string& path, sqlite3** opened);
 
 // Whether the file is there and is a store that can be written.

@@ -24,6 +24,14 @@ inline void make_empty_store(const std::string& folder) {
   sqlite3_close(db);
 }
 
+// Makes a store file at the path with the statements run after the schema.
+inline void make_store_with(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, (std::string(kStoreSchema) + sql).c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
 // Makes a store of the earlier layout (用户ID alone, unique) holding these IDs.
 inline void make_earlier_store(const std::string& folder, const std::vector<std::string>& ids) {
   sqlite3* db = nullptr;
