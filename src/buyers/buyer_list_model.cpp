@@ -39,8 +39,10 @@ QVariant BuyerListModel::data(const QModelIndex& index, int role) const {
   }
   if (role == Qt::ToolTipRole && index.column() == kResult) {
     const auto note = notes_.find(static_cast<std::size_t>(index.row()));
-    return note == notes_.end() ? QVariant()
-                                : QVariant(QString::fromStdString(note->second.reason));
+    if (note == notes_.end()) return {};
+    // A tooltip guesses whether its text is HTML: a reason in the marketplace's words is escaped
+    // and marked as rich text, so that any markup in it shows as the characters it is.
+    return QStringLiteral("<qt>%1</qt>").arg(text_of(note->second.reason).toHtmlEscaped());
   }
   if (role == Qt::TextAlignmentRole) {
     return index.column() == kRowNo ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)

@@ -26,8 +26,8 @@ class BuyerListModel : public QAbstractTableModel {
   void replace_rows(BuyerRows rows);
   void clear();
   void set_result(int row, const std::string& result);
-  // Why the row's buyer was not added (the result cell's tooltip), stamped with the time now;
-  // an empty reason clears it.
+  // Why the row's buyer was not added (the result cell's tooltip, shown as plain text), stamped
+  // with the time now; an empty reason clears it.
   void set_failure_reason(int row, const std::string& reason);
   const FailureNotes& failure_notes() const { return notes_; }
 

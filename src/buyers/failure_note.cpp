@@ -3,9 +3,16 @@
 namespace qv::buyers {
 namespace {
 
+// A cell that a spreadsheet would run as a formula: its first character is one of these.
+bool reads_as_formula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
 std::string csv_field(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string quoted = "\"";
+  const bool formula = reads_as_formula(text);
+  if (!formula && text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  // Inside the quotes, a leading ' makes the spreadsheet show the cell as text.
+  std::string quoted = formula ? "\"'" : "\"";
   for (const char ch : text) {
     quoted += ch;
     if (ch == '"') quoted += '"';

@@ -1,9 +1,11 @@
 #include "run/dedup_store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <set>
 
+#include "buyers/buyer_file.h"
 #include "core/message_box.h"
 #include "run/store_schema.h"
 
@@ -44,6 +46,46 @@ Layout layout_of(sqlite3* db) {
   return Layout::Foreign;
 }
 
+// The first column of the query's first row as a number; nothing when it cannot be read.
+std::optional<sqlite3_int64> first_number(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* query = nullptr;
+  std::optional<sqlite3_int64> number;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &query, nullptr) == SQLITE_OK &&
+      sqlite3_step(query) == SQLITE_ROW) {
+    number = sqlite3_column_int64(query, 0);
+  }
+  sqlite3_finalize(query);
+  return number;
+}
+
+// Whether the store holds nothing but what the program writes: no trigger or view (code that a
+// file from elsewhere would run on the program's writes), and no kept buyer list (the table
+// buyer_list of SavedList) longer than an import takes. A kept list's row_index is its rowid, 0
+// to its length - 1, so the rowids bound its length without counting its rows.
+bool holds_only_data(sqlite3* db) {
+  const std::optional<sqlite3_int64> code =
+      first_number(db, "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')");
+  const std::optional<sqlite3_int64> lists = first_number(
+      db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'buyer_list'");
+  if (code != 0 || !lists) return false;
+  return lists == 0 ||
+         first_number(db, "SELECT coalesce(min(rowid) >= 0 AND max(rowid) < " +
+                              std::to_string(buyers::kMaxBuyerRows) + ", 1) FROM buyer_list") == 1;
+}
+
+// Takes group's and others' access away from the store file, and from its write-ahead log and
+// shared memory left by an earlier run: SQLite makes those two with the store file's mode, so a
+// store of the owner's alone has them the owner's alone too.
+void keep_private(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::string file = path + suffix;
+    struct stat status {};
+    if (stat(file.c_str(), &status) == 0 && (status.st_mode & 077) != 0) {
+      chmod(file.c_str(), status.st_mode & 07700);
+    }
+  }
+}
+
 bool use_write_ahead_log(sqlite3* db) {
   sqlite3_stmt* mode = nullptr;
   const bool wal =
@@ -56,11 +98,14 @@ bool use_write_ahead_log(sqlite3* db) {
 
 }  // namespace
 
-// Opens an existing store read-write. Nothing is written before the file has shown itself a
-// store. Then: write-ahead log with a full sync at every commit (one flush per remembered buyer,
-// a record wholly in the log or not at all), the earlier layout brought up to date, and one
-// committed write that leaves the records as they were, so that a store which cannot be written
-// is known before the run relies on it.
+// Opens an existing store read-write, defensively: the file may come from elsewhere, so its
+// schema runs no function of its own and no statement can corrupt it on purpose. Nothing is
+// written before the file has shown itself a store holding only data; a store carrying code
+// (triggers, views) or a kept list past the import's limit counts as damaged. Then: the files
+// made the owner's alone, deleted records overwritten with zeros, write-ahead log with a full sync
+// at every commit (one flush per remembered buyer, a record wholly in the log or not at all), the
+// earlier layout brought up to date, and one committed write that leaves the records as they were,
+// so that a store which cannot be written is known before the run relies on it.
 StoreOpening open_store_file(const std::string& path, sqlite3** opened) {
   *opened = nullptr;
   sqlite3* db = nullptr;
@@ -69,11 +114,19 @@ StoreOpening open_store_file(const std::string& path, sqlite3** opened) {
     return StoreOpening::Missing;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  const Layout layout = layout_of(db);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  const Layout layout = exec(db, "PRAGMA trusted_schema=OFF; PRAGMA secure_delete=ON")
+                            ? layout_of(db)
+                            : Layout::Foreign;
   if (layout == Layout::Foreign) {
     sqlite3_close(db);
     return StoreOpening::Missing;
   }
+  if (!holds_only_data(db)) {
+    sqlite3_close(db);
+    return StoreOpening::Damaged;
+  }
+  keep_private(path);
   int error = sqlite3_db_readonly(db, "main") == 0 ? SQLITE_OK : SQLITE_READONLY;
   if (error == SQLITE_OK && !use_write_ahead_log(db)) {
     error = sqlite3_errcode(db) == SQLITE_OK ? SQLITE_READONLY : sqlite3_errcode(db);
@@ -226,6 +279,11 @@ bool store_file_found(const DedupStore& store) {
   return found;
 }
 
+void wipe_cleared_records(sqlite3* db) {
+  exec(db, "VACUUM");
+  exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
 bool clear_store(DedupStore& store) {
   close_store(store);
   sqlite3* db = nullptr;
@@ -233,7 +291,8 @@ bool clear_store(DedupStore& store) {
   bool cleared = false;
   {
     std::lock_guard<std::mutex> lock(store.mutex);
-    cleared = sqlite3_exec(db, "DELETE FROM buyer_ids", nullptr, nullptr, nullptr) == SQLITE_OK;
+    cleared = exec(db, "DELETE FROM buyer_ids");
+    if (cleared) wipe_cleared_records(db);
   }
   sqlite3_close(db);
   return cleared;

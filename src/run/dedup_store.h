@@ -87,14 +87,22 @@ StoreRemember store_count_add(DedupStore& store, const std::string& shop, const 
 void close_store(DedupStore& store);
 
 // Opens the store file at `path` on a connection of the caller's, with the checks of open_store:
-// a file that is not a store is left unchanged. The caller closes *opened.
+// a file that is not a store, or a store carrying triggers, views or a kept list longer than an
+// import takes (Damaged), is left unchanged. The store file and its write-ahead log and shared
+// memory are the owner's alone (mode 0600), and deleted records are overwritten with zeros. The
+// caller closes *opened.
 StoreOpening open_store_file(const std::string& path, sqlite3** opened);
 
 // Whether the file is there and is a store that can be written.
 bool store_file_found(const DedupStore& store);
 
-// Closes the store and empties the table in its file. False when the table could not be
-// emptied; without a store file there is nothing to empty.
+// After a delete that clears records on the connection: the store file is rebuilt without the
+// pages that the delete freed (the file shrinks) and the write-ahead log is emptied of their
+// earlier versions, so that the records are left in neither file.
+void wipe_cleared_records(sqlite3* db);
+
+// Closes the store and empties the table in its file, leaving no buyer ID in the store's files.
+// False when the table could not be emptied; without a store file there is nothing to empty.
 bool clear_store(DedupStore& store);
 
 }  // namespace qv::run

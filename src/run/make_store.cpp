@@ -1,6 +1,8 @@
-// Build step: places an empty de-duplication store at the given path. An existing file is kept
-// as it is, so rebuilding never loses remembered IDs.
+// Build step: places an empty de-duplication store at the given path, readable and writable by
+// the owner alone (0600: the buyers it will hold are the seller's). An existing file is kept as it
+// is, so rebuilding never loses remembered IDs.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path path = argv[1];
   std::error_code error;
   if (std::filesystem::exists(path, error)) return 0;
+  umask(077);
   const std::string partial = path.string() + ".partial";
   std::filesystem::remove(partial, error);
   sqlite3* db = nullptr;

@@ -34,8 +34,9 @@ BuyerOutcome assign_tag(SessionState& state, const RunContext& context, const st
 // the tag (only assigns it when context.member_added_before); the outcome of the first request
 // that failed. context.member_added is called as soon
 // as the member update's answer says success. Fetches the token first when it is empty, telling the
-// user (context.tell) when there is none. After a successful member update the count is written to
-// init.init in the current folder, unless the run was stopped meanwhile.
+// user (context.tell) when there is none. After a successful member update the count replaces
+// init.init in the current folder (the owner's alone, a link there replaced, never followed),
+// unless the run was stopped meanwhile.
 BuyerOutcome member_add(SessionState& state, const RunContext& context, const std::string& buyer_id,
                         const std::string& tag_id);
 

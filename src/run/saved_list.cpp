@@ -129,7 +129,7 @@ void SavedList::keep_list(const buyers::BuyerRows& rows) {
 
 void SavedList::forget_list() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (db_ != nullptr) exec(db_, "DELETE FROM buyer_list");
+  if (db_ != nullptr && exec(db_, "DELETE FROM buyer_list")) wipe_cleared_records(db_);
 }
 
 void SavedList::keep_result(int index, const std::string& result) {

@@ -43,6 +43,7 @@ class SavedList : public buyers::ListKeeper {
   buyers::BuyerRows rows();
 
   void keep_list(const buyers::BuyerRows& rows) override;
+  // Forgets the list, leaving none of its rows in the store's files.
   void forget_list() override;
   // Keeps the result of row `index`, durable when the call returns.
   void keep_result(int index, const std::string& result);

@@ -24,6 +24,9 @@ void ShopSession::check_shop() { start_check(false); }
 void ShopSession::check_kept_shop() { start_check(true); }
 
 void ShopSession::forget_shop() {
+  // Every answer still on its way belongs to the login that is gone: dropped when it comes.
+  ++generation_;
+  checking_ = false;
   state_.shop_name.clear();
   state_.session_token.set({});
   view_.show_signed_out();
@@ -34,8 +37,8 @@ void ShopSession::start_check(bool kept) {
   checking_ = true;
   run_in_background<net::FetchedPage>(
       this, [cancel = cancel_] { return net::fetch_page_cancellable(crm_tag_page_url(), *cancel); },
-      [this, kept](net::FetchedPage page) {
-        finish_check(net::page_text(page.body, page.headers), kept);
+      [this, kept, generation = generation_](net::FetchedPage page) {
+        if (generation == generation_) finish_check(net::page_text(page.body, page.headers), kept);
       });
 }
 
@@ -74,7 +77,8 @@ void ShopSession::select_tag() { select_then(nullptr); }
 void ShopSession::refresh_then_select(std::function<void()> then) {
   run_in_background<net::FetchedPage>(
       this, [cancel = cancel_] { return net::fetch_page_cancellable(crm_tag_page_url(), *cancel); },
-      [this, then = std::move(then)](net::FetchedPage page) {
+      [this, then = std::move(then), generation = generation_](net::FetchedPage page) {
+        if (generation != generation_) return;
         show_tags(net::page_text(page.body, page.headers));
         select_then(then);
       });
@@ -110,7 +114,8 @@ void ShopSession::select_then(std::function<void()> then) {
   int serial = ++selection_serial_;
   run_in_background<std::string>(
       this, [cancel = cancel_] { return net::web_request(crm_tag_page_url(), cancel.get()); },
-      [this, serial, then = std::move(then)](std::string body) {
+      [this, serial, then = std::move(then), generation = generation_](std::string body) {
+        if (generation != generation_) return;
         // A later choice, made while this one waited for the page, wins.
         if (serial == selection_serial_) {
           state_.session_token.set(token_in(body));

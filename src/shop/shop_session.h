@@ -18,7 +18,8 @@ class ShopView;
 // The seller's marketplace session: the shop check that recognises the shop, the tag list and
 // the choice of a tag with its token. Everything runs on the UI thread; each request waits for
 // the network on a pool thread and its effects come back to the UI thread in order. Two shop
-// checks never overlap.
+// checks never overlap, except that a sign-out lets a new check start while the dropped one still
+// waits.
 class ShopSession : public QObject {
   Q_OBJECT
 
@@ -30,7 +31,8 @@ class ShopSession : public QObject {
   // The check of a login kept from the last start: the same check, but a recognised shop is
   // reported in the run log instead of a message, and no shop found leaves the window unchanged.
   void check_kept_shop();
-  // The seller signed out: the shop shown and the token go.
+  // The seller signed out: the shop shown and the token go, and every answer still on its way (shop
+  // check, tags, token) is dropped when it comes.
   void forget_shop();
   // The tag refresh: loads the shop's tags, then selects one.
   void refresh_tags();
@@ -60,6 +62,8 @@ class ShopSession : public QObject {
   // closing program alive until it times out.
   std::shared_ptr<net::CancelToken> cancel_ = std::make_shared<net::CancelToken>();
   int selection_serial_ = 0;
+  // Bumped at sign-out; an answer to a request of an earlier generation is dropped.
+  int generation_ = 0;
 };
 
 }  // namespace qv::shop

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -14,7 +15,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <thread>
 
 #include "app/update_log.h"
@@ -165,6 +168,43 @@ TEST_F(Window, LabelsShowServerTextsAsPlainText) {
   for (QLabel* label : window.findChildren<QLabel*>()) {
     EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
   }
+}
+
+// The text a tooltip shows: Qt renders it as HTML when it guesses rich text.
+QString shown_tooltip_text(const QLabel& tip) {
+  if (tip.textFormat() == Qt::PlainText ||
+      (tip.textFormat() == Qt::AutoText && !Qt::mightBeRichText(tip.text()))) {
+    return tip.text();
+  }
+  QTextDocument html;
+  html.setHtml(tip.text());
+  return html.toPlainText();
+}
+
+// A reason in the marketplace's words that holds markup shows as those characters when the
+// seller hovers over the result.
+TEST_F(Window, FailureReasonTooltipShowsMarkupAsCharacters) {
+  const QString reason = QStringLiteral(
+      "淘宝拒绝添加会员（<img src=\"http://x.example/a.png\"><b>粗</b> &amp; <a href=x>链接</a>）");
+  window.buyer_actions().show_rows(test::compact_rows({{"", "a", "1", "添加失败"}}));
+  window.buyer_list().set_failure_reason(0, reason.toStdString());
+  window.show();
+  auto* list = find<QTableView>("超级列表框_待添加");
+  const QPoint cell = list->visualRect(list->model()->index(0, 3)).center();
+  QHelpEvent hover(QEvent::ToolTip, cell, list->viewport()->mapToGlobal(cell));
+  QApplication::sendEvent(list->viewport(), &hover);
+  QLabel* tip = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+          if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = qobject_cast<QLabel*>(widget);
+        }
+        return tip != nullptr;
+      },
+      10000));
+  EXPECT_EQ(shown_tooltip_text(*tip), reason);
+  QToolTip::hideText();
 }
 
 TEST(MessageBoxes, ShowServerTextsAsPlainText) {

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <filesystem>
+#include <string_view>
+#include <utility>
 
 #include "buyers/buyer_file.h"
 #include "buyers/buyer_list_model.h"
@@ -56,6 +58,36 @@ class FakeListKeeper : public ListKeeper {
   std::optional<std::vector<BuyerRow>> kept;
   bool kept_on_ui_thread = false;
 };
+
+// The cells of a CSV text as a spreadsheet program reads them: a byte-order mark skipped, records
+// ending in CR LF, cells split at commas, a quoted cell taken to its closing quote ("" a quote).
+std::vector<std::vector<std::string>> read_csv(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> record;
+  std::string cell;
+  bool in_quotes = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (in_quotes && ch == '"' && text.substr(i, 2) == "\"\"") {
+      cell += '"';
+      ++i;
+    } else if (ch == '"') {
+      in_quotes = !in_quotes;
+    } else if (in_quotes) {
+      cell += ch;
+    } else if (ch == ',') {
+      record.push_back(std::exchange(cell, {}));
+    } else if (text.substr(i, 2) == "\r\n") {
+      record.push_back(std::exchange(cell, {}));
+      records.push_back(std::exchange(record, {}));
+      ++i;
+    } else {
+      cell += ch;
+    }
+  }
+  return records;
+}
 
 class ListButtons : public testing::Test {
  protected:
@@ -186,6 +218,54 @@ TEST_F(ListButtons, ExportWritesTheChosenRowsAndReportsTheCount) {
     EXPECT_EQ(messages.shown().back().text,
               "保存成功到：" + view.chosen->toStdString() + ",共计：" + std::to_string(c.count));
     EXPECT_EQ(messages.shown().back().title, "成功");
+  }
+}
+
+// A nickname, ID or reason that a spreadsheet would run as a formula is written as text: a ' before
+// it inside the quotes, the rest of the cell as it was. The text exports keep it as it stands.
+TEST_F(ListButtons, FormulaLikeCellsOfTheReasonsExportAreText) {
+  struct Case {
+    const char* name;
+    std::string text;     // put in the nickname, ID and reason
+    std::string written;  // the cell as the CSV file holds it
+  };
+  const Case cases[] = {
+      {"hyperlink", "=HYPERLINK(\"http://x\",\"x\")",
+       "\"'=HYPERLINK(\"\"http://x\"\",\"\"x\"\")\""},
+      {"plus", "+1+2", "\"'+1+2\""},
+      {"minus", "-3+4", "\"'-3+4\""},
+      {"at", "@SUM(1,2)", "\"'@SUM(1,2)\""},
+      {"tab_led", "\t1", "\"'\t1\""},
+      {"cr_led", "\r1", "\"'\r1\""},
+      {"negative_number", "-5", "\"'-5\""},
+      {"plain", "buyer1", "buyer1"},
+      {"sign_inside", "a-b=c", "a-b=c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    actions.show_rows(compact_rows({{"", c.text, c.text, "添加失败"}}));
+    model.set_failure_reason(0, c.text);
+    const std::string time = model.failure_notes().at(0).time;
+    view.chosen = in_dir("reasons.csv");
+    actions.export_failure_reasons();
+    const QByteArray csv = read_file(*view.chosen);
+    EXPECT_EQ(csv.toStdString(), "\xEF\xBB\xBF序号,买家旺旺,买家ID,添加结果,失败原因,时间\r\n1," +
+                                     c.written + "," + c.written + ",添加失败," + c.written + "," +
+                                     time + "\r\n");
+    const auto records = read_csv(csv.toStdString());
+    ASSERT_EQ(records.size(), 2U);
+    ASSERT_EQ(records[1].size(), 6U);
+    for (const std::string& cell : records[1]) {
+      EXPECT_EQ(std::string_view("=+-@\t\r").find(cell.front()), std::string_view::npos) << cell;
+    }
+    const std::string shown = c.written == c.text ? c.text : "'" + c.text;
+    EXPECT_EQ(records[1][1], shown);
+    EXPECT_EQ(records[1][2], shown);
+    EXPECT_EQ(records[1][4], shown);
+
+    view.chosen = in_dir("handled.txt");
+    actions.export_buyer_list(true);
+    EXPECT_EQ(read_file(*view.chosen).toStdString(), c.text + " " + c.text + "\r\n");
   }
 }
 

@@ -15,7 +15,7 @@ TEST(FailureReasons, AreTheResultCellsTooltipAndClearWithAnEmptyReason) {
   model.replace_rows(compact_rows({{"1", "a", "1", ""}, {"2", "b", "", ""}}));
   model.set_failure_reason(1, "买家名片上没有买家ID");
   EXPECT_EQ(model.data(model.index(1, BuyerListModel::kResult), Qt::ToolTipRole).toString(),
-            QStringLiteral("买家名片上没有买家ID"));
+            QStringLiteral("<qt>买家名片上没有买家ID</qt>"));
   EXPECT_FALSE(model.data(model.index(1, BuyerListModel::kNick), Qt::ToolTipRole).isValid());
   EXPECT_FALSE(model.data(model.index(0, BuyerListModel::kResult), Qt::ToolTipRole).isValid());
   EXPECT_EQ(model.failure_notes().at(1).time.size(), 19u);

@@ -182,7 +182,7 @@ TEST_F(FaultJourney, ReasonsExportNamesEachFailure) {
   EXPECT_EQ(result(4), "");
   auto& list = find<QTableView>("超级列表框_待添加");
   EXPECT_EQ(list.model()->data(list.model()->index(1, 3), Qt::ToolTipRole).toString(),
-            QStringLiteral("买家名片上没有买家ID"));
+            QStringLiteral("<qt>买家名片上没有买家ID</qt>"));
 
   QString path = QString::fromStdString(folder.file("reasons.csv"));
   window->file_dialog().set_chooser(

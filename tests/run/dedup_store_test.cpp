@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "run/saved_list.h"
 #include "run_test_support.h"
 #include "support/temp_folder.h"
 
@@ -173,6 +174,49 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"directory", [](const std::string& p) { std::filesystem::create_directory(p); },
                     StoreOpening::Missing}),
     [](const testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
+
+// A store from elsewhere may carry code that SQLite would run on the program's writes, or a kept
+// list longer than any import: every connection refuses it as damaged and leaves it as it was.
+TEST(StoreFromElsewhere, CarryingCodeOrAnOverlongListIsRefusedUnchanged) {
+  const std::string list =
+      "CREATE TABLE buyer_list(row_index INTEGER PRIMARY KEY, row_no TEXT NOT NULL, buyer_nick "
+      "TEXT NOT NULL, buyer_id TEXT NOT NULL, add_result TEXT NOT NULL);"
+      "INSERT INTO buyer_list VALUES";
+  const struct {
+    const char* name;
+    std::string sql;
+    bool refused;
+  } cases[] = {
+      {"trigger",
+       "CREATE TRIGGER t AFTER INSERT ON buyer_ids BEGIN "
+       "INSERT INTO daily_adds VALUES('x', 'y', 1); END;",
+       true},
+      {"view", "CREATE VIEW v AS SELECT * FROM buyer_ids;", true},
+      {"list_past_the_import_limit", list + "(10000000, '1', 'a', '1', '');", true},
+      {"list_before_row_zero", list + "(-1, '1', 'a', '1', '');", true},
+      {"list_at_the_import_limit", list + "(9999999, '1', 'a', '1', '');", false},
+      {"empty_list", list + "(0, '1', 'a', '1', ''); DELETE FROM buyer_list;", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    MessageRecorder messages;
+    const std::string path = dir.file("data.edb");
+    testing_support::make_store_with(path, c.sql);
+    const std::string before = file_bytes(path);
+    DedupStore store(dir.path());
+    EXPECT_EQ(open_store(store), c.refused ? StoreOpening::Damaged : StoreOpening::Opened);
+    close_store(store);
+    SavedList list(dir.path());
+    EXPECT_EQ(list.open(), !c.refused);
+    if (!c.refused) continue;
+    EXPECT_TRUE(list.rows().empty());
+    clear_store(store);
+    EXPECT_TRUE(file_bytes(path) == before) << "the file changed";
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    EXPECT_TRUE(shown(messages).empty()) << "the run tells the user";
+  }
+}
 
 TEST(StoreFile, MissingFileIsNotCreated) {
   TempFolder dir;

@@ -1,6 +1,7 @@
 #include "run/member_add.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -17,6 +18,7 @@ namespace {
 using test::FakeCrm;
 using test::TempFolder;
 using testing_support::shown;
+using testing_support::Umask;
 using Lines = std::vector<std::string>;
 
 const std::string kMemberUpdate = "/wangwang/updateMemberInfo.do?buyerId=";
@@ -192,6 +194,26 @@ TEST_F(MemberAdd, StopDuringTheTagRequestWritesNoCountFile) {
   EXPECT_EQ(log, Lines{"会员添加OK！\r\n"});
   EXPECT_FALSE(std::filesystem::exists(dir.file("init.init")));
   EXPECT_EQ(state.request_failures, 0);
+}
+
+// The count file is the seller's alone, and a link planted in its place cannot make the run write
+// to another file: the link is replaced, its target left as it was.
+TEST_F(MemberAdd, CountFileReplacesALinkAndIsTheOwnersAlone) {
+  const TempFolder elsewhere;
+  const std::string target = elsewhere.file("precious.txt");
+  std::ofstream(target, std::ios::binary) << "keep me";
+  const Umask everyone_may_read(0);
+  std::filesystem::create_symlink(target, dir.file("init.init"));
+  EXPECT_TRUE(member_add(state, context(), "1", "7").added());
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.file("init.init")));
+  EXPECT_EQ(count_file(), "1");
+  std::ifstream kept(target, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+  struct stat status {};
+  ASSERT_EQ(stat(dir.file("init.init").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+      << "no file of the write is left beside it";
 }
 
 TEST_F(MemberAdd, NameCardIsQueriedWithTheNicknamesGbkBytes) {

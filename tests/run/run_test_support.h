@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,6 +22,14 @@ inline void make_empty_store(const std::string& folder) {
   sqlite3* db = nullptr;
   sqlite3_open((folder + "/data.edb").c_str(), &db);
   sqlite3_exec(db, kStoreSchema, nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+// Makes a store file at the path with the statements run after the schema.
+inline void make_store_with(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, (std::string(kStoreSchema) + sql).c_str(), nullptr, nullptr, nullptr);
   sqlite3_close(db);
 }
 
@@ -87,6 +96,18 @@ class FullDisk {
  private:
   rlimit previous_{};
   sighandler_t previous_signal_;
+};
+
+// The process's umask while it lives.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : previous_(umask(mask)) {}
+  ~Umask() { umask(previous_); }
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+
+ private:
+  mode_t previous_;
 };
 
 // "title|text" of every message box that the recorder saw.

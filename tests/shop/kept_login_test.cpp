@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <atomic>
+#include <future>
+#include <memory>
+#include <mutex>
 
 #include "core/session_state.h"
 #include "fake_shop_view.h"
@@ -22,6 +28,7 @@ namespace {
 using test::ScriptedResponse;
 
 constexpr char kShop[] = "测试小店";
+constexpr char kTagPage[] = "/label/label_list.htm";
 constexpr int kWaitMs = 15000;
 // How long a test waits to be sure that no check starts.
 constexpr int kQuietMs = 300;
@@ -49,13 +56,15 @@ class KeptLoginCheck : public testing::Test {
   KeptLoginCheck() {
     net::remove_all_cookies();
     net::set_host_map(fake.host_map());
-    fake.on("/label/label_list.htm", [](const test::RecordedRequest& request) {
-      return test::utf8_page(
-          request.header("Cookie").find("cookie2=good") != std::string::npos
-              ? std::string("<span class=\"username\">") + kShop +
-                    "</span> quot;:7,&quot;name&quot;:&quot;VIP&quot; _tb_token_=t\""
-              : "<form>please log in</form>");
-    });
+    fake.on(kTagPage, tag_page_for);
+  }
+
+  static ScriptedResponse tag_page_for(const test::RecordedRequest& request) {
+    return test::utf8_page(
+        request.header("Cookie").find("cookie2=good") != std::string::npos
+            ? std::string("<span class=\"username\">") + kShop +
+                  "</span> quot;:7,&quot;name&quot;:&quot;VIP&quot; _tb_token_=t\""
+            : "<form>please log in</form>");
   }
 
   std::vector<net::Cookie> kept_cookies() {
@@ -181,6 +190,78 @@ TEST_F(KeptLoginCheck, AnswerArrivingAfterTheSellerActedIsIgnored) {
     EXPECT_FALSE(store_holds(login_cookie("stale")));
     EXPECT_EQ(store_holds(login_cookie("good")), c.log_in);
     EXPECT_EQ(keyring.secret().has_value(), c.log_in);
+  }
+}
+
+// The tag page's answers from the `from`-th request on, held on the fake's thread until opened.
+struct HeldAnswers {
+  explicit HeldAnswers(int from) : from(from), released(release.get_future().share()) {}
+  void open() {
+    std::call_once(opened, [this] { release.set_value(); });
+  }
+
+  const int from;
+  std::atomic<int> arrived{0};
+  std::promise<void> release;
+  std::shared_future<void> released;
+  std::once_flag opened;
+};
+
+// Sign-out wins: an answer to a shop check, a tag list or a token asked for before "退出登录"
+// and arriving after it shows no shop, enables nothing and keeps nothing in the keyring.
+TEST_F(KeptLoginCheck, AnswerArrivingAfterSignOutIsDropped) {
+  const struct {
+    const char* name;
+    bool kept;      // the kept login's check at start; else the login window's polling check
+    int held_from;  // the first request whose answer comes after the sign-out
+  } cases[] = {
+      {"kept_login_check", true, 1},
+      {"polling_check", false, 1},
+      {"tag_list_after_the_check", false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.tags.clear();
+    auto held = std::make_shared<HeldAnswers>(c.held_from);
+    struct Opener {
+      std::shared_ptr<HeldAnswers> held;
+      ~Opener() { held->open(); }
+    } opener{held};
+    fake.on(kTagPage, [held](const test::RecordedRequest& request) {
+      if (++held->arrived >= held->from) held->released.wait();
+      return tag_page_for(request);
+    });
+    if (c.kept) {
+      keyring.set_secret(serialize_cookies({login_cookie("good")}));
+      kept.restore();
+    } else {
+      net::add_cookie(login_cookie("good"));
+      session.check_shop();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->arrived >= held->from; }, kWaitMs));
+
+    kept.sign_out();
+    const int writes = keyring.writes;
+    const std::size_t shown = messages.shown().size();
+    const std::size_t logged = log.lines().size();
+    held->open();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kWaitMs));
+    QCoreApplication::processEvents();  // the answer's way back to the UI thread
+
+    EXPECT_EQ(view.shop_name, "当前未登录店铺");
+    EXPECT_EQ(state.shop_name, "");
+    EXPECT_FALSE(view.start_enabled);
+    EXPECT_TRUE(view.tags.empty());
+    EXPECT_EQ(state.session_token.get(), "");
+    EXPECT_EQ(keyring.writes, writes);
+    EXPECT_FALSE(keyring.secret());
+    EXPECT_EQ(messages.shown().size(), shown);
+    EXPECT_EQ(log.lines().size(), logged);
+
+    // The dropped check holds up no later one: the next login is recognised.
+    log_in();
+    EXPECT_EQ(view.shop_name, kShop);
+    kept.sign_out();
   }
 }
 
