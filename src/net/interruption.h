@@ -12,6 +12,9 @@
 // A timed refusal ("亲，访问受限了", a deny_h5 URL) and HTTP 429 or 503 clear after a while.
 namespace qv::net {
 
+// The run-log line, and the browser window's title while the check page is shown.
+inline constexpr char kVerificationTitle[] = "需要验证：请在浏览器中完成验证后继续";
+
 enum class InterruptionKind {
   None,
   Verification,  // the seller must pass the check page in the browser

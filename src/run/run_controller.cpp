@@ -6,6 +6,7 @@
 
 #include "core/message_box.h"
 #include "core/run_log.h"
+#include "net/interruption.h"
 #include "run/run_state.h"
 
 namespace qv::run {
@@ -28,7 +29,6 @@ constexpr int kFailureLimit = 10;
 constexpr std::chrono::milliseconds kClockPoll{200};
 // The verification that ends the run when it comes this many times in a row.
 constexpr int kVerificationsInARow = 3;
-constexpr char kVerificationTitle[] = "需要验证：请在浏览器中完成验证后继续";
 // A busy marketplace that names no wait: 60 s, doubled for each busy answer in a row, at most
 // 10 minutes.
 constexpr int kFirstBusyWait = 60;
@@ -272,8 +272,8 @@ bool RunController::wait_for_verification(RunScope& scope, const std::string& ch
     scope.run->awaiting_verification = true;
     scope.run->verification_passed = false;
   }
-  scope.log(std::string(kVerificationTitle) + "\r\n");
-  if (!on_ui(scope.run, [&] { view_.ask_for_verification(check_url, kVerificationTitle); })) {
+  scope.log(std::string(net::kVerificationTitle) + "\r\n");
+  if (!on_ui(scope.run, [&] { view_.ask_for_verification(check_url, net::kVerificationTitle); })) {
     return false;
   }
   {

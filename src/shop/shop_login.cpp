@@ -1,8 +1,10 @@
 #include "shop/shop_login.h"
 
+#include <QUrl>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
+#include "net/interruption.h"
 #include "shop/browser_cookie_mirror.h"
 #include "shop/kept_login.h"
 #include "shop/shop_session.h"
@@ -16,6 +18,9 @@ ShopLogin::ShopLogin(ShopSession& session, KeptLogin& kept_login, QObject* paren
   });
   connect(&session_, &ShopSession::check_finished, this, [this](bool recognised) {
     if (recognised && window_) window_->hide();
+  });
+  connect(&session_, &ShopSession::verification_needed, this, [this](const QString& check_url) {
+    show_check_page(QUrl(check_url), QString::fromUtf8(net::kVerificationTitle));
   });
 }
 
@@ -38,6 +43,7 @@ void ShopLogin::open_shop_login() {
     connect(window_, &ShopLoginWindow::check_passed, this, [this] {
       window_->hide();
       emit verification_passed();
+      session_.verification_passed();
     });
     window_->show();
   } else if (window_->isHidden()) {

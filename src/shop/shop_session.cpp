@@ -1,18 +1,29 @@
 #include "shop/shop_session.h"
 
 #include <optional>
+#include <utility>
 
 #include "core/background.h"
 #include "core/message_box.h"
 #include "core/run_log.h"
 #include "core/session_state.h"
 #include "net/fetch_page.h"
+#include "net/interruption.h"
 #include "net/web_request.h"
 #include "shop/shop_pages.h"
 #include "shop/shop_view.h"
 #include "text/page_text.h"
 
 namespace qv::shop {
+namespace {
+
+// The tag page as the token is read from it.
+struct TokenPage {
+  std::string headers;
+  std::string text;
+};
+
+}  // namespace
 
 ShopSession::ShopSession(SessionState& state, ShopView& view, QObject* parent)
     : QObject(parent), state_(state), view_(view) {}
@@ -38,8 +49,27 @@ void ShopSession::start_check(bool kept) {
   run_in_background<net::FetchedPage>(
       this, [cancel = cancel_] { return net::fetch_page_cancellable(crm_tag_page_url(), *cancel); },
       [this, kept, generation = generation_](net::FetchedPage page) {
-        if (generation == generation_) finish_check(net::page_text(page.body, page.headers), kept);
+        if (generation != generation_) return;
+        if (verification_in(page.headers, page.body, [this, kept] { start_check(kept); })) {
+          checking_ = false;
+          return;
+        }
+        finish_check(net::page_text(page.body, page.headers), kept);
       });
+}
+
+bool ShopSession::verification_in(const std::string& headers, const std::string& body,
+                                  std::function<void()> retry) {
+  const net::Interruption interruption = net::interruption_in(headers, body);
+  if (interruption.kind != net::InterruptionKind::Verification) return false;
+  after_verification_ = std::move(retry);
+  append_run_log(std::string(net::kVerificationTitle) + "\r\n");
+  emit verification_needed(QString::fromStdString(interruption.check_url));
+  return true;
+}
+
+void ShopSession::verification_passed() {
+  if (auto retry = std::exchange(after_verification_, nullptr)) retry();
 }
 
 void ShopSession::finish_check(const std::string& page_text, bool kept) {
@@ -79,6 +109,8 @@ void ShopSession::refresh_then_select(std::function<void()> then) {
       this, [cancel = cancel_] { return net::fetch_page_cancellable(crm_tag_page_url(), *cancel); },
       [this, then = std::move(then), generation = generation_](net::FetchedPage page) {
         if (generation != generation_) return;
+        if (verification_in(page.headers, page.body, [this, then] { refresh_then_select(then); }))
+          return;
         show_tags(net::page_text(page.body, page.headers));
         select_then(then);
       });
@@ -112,10 +144,19 @@ void ShopSession::select_then(std::function<void()> then) {
   // The choice takes effect at once: a run started now uses the tag that the box shows.
   if (tag_id) state_.selected_tag_id.set(*tag_id);
   int serial = ++selection_serial_;
-  run_in_background<std::string>(
-      this, [cancel = cancel_] { return net::web_request(crm_tag_page_url(), cancel.get()); },
-      [this, serial, then = std::move(then), generation = generation_](std::string body) {
+  run_in_background<TokenPage>(
+      this,
+      [cancel = cancel_] {
+        net::WebRequest request;
+        request.url = crm_tag_page_url();
+        request.cancel = cancel.get();
+        std::string text = net::web_request(request);
+        return TokenPage{std::move(request.response_headers), std::move(text)};
+      },
+      [this, serial, then = std::move(then), generation = generation_](TokenPage page) {
         if (generation != generation_) return;
+        if (verification_in(page.headers, page.text, [this, then] { select_then(then); })) return;
+        const std::string& body = page.text;
         // A later choice, made while this one waited for the page, wins.
         if (serial == selection_serial_) {
           state_.session_token.set(token_in(body));

@@ -19,7 +19,8 @@ class ShopView;
 // the choice of a tag with its token. Everything runs on the UI thread; each request waits for
 // the network on a pool thread and its effects come back to the UI thread in order. Two shop
 // checks never overlap, except that a sign-out lets a new check start while the dropped one still
-// waits.
+// waits. A tag page that is the marketplace's verification asks for the check page to be shown
+// (verification_needed); the step it interrupted goes again once the check is passed.
 class ShopSession : public QObject {
   Q_OBJECT
 
@@ -38,6 +39,8 @@ class ShopSession : public QObject {
   void refresh_tags();
   // Records the chosen tag and fetches a fresh token.
   void select_tag();
+  // The seller passed a check page: the step that met the verification goes again.
+  void verification_passed();
 
  signals:
   // The check found the shop; its success message and the tag refresh follow.
@@ -47,6 +50,8 @@ class ShopSession : public QObject {
   // The kept login's check found no shop.
   void kept_shop_refused();
   void tag_selected();
+  // A tag page was the marketplace's verification: this check page is to be passed.
+  void verification_needed(const QString& check_url);
 
  private:
   void start_check(bool kept);
@@ -54,6 +59,9 @@ class ShopSession : public QObject {
   void refresh_then_select(std::function<void()> then);
   void select_then(std::function<void()> then);
   void show_tags(const std::string& page_text);
+  // True when the answer is a verification: it is asked for, and `retry` waits for its pass.
+  bool verification_in(const std::string& headers, const std::string& body,
+                       std::function<void()> retry);
 
   SessionState& state_;
   ShopView& view_;
@@ -64,6 +72,7 @@ class ShopSession : public QObject {
   int selection_serial_ = 0;
   // Bumped at sign-out; an answer to a request of an earlier generation is dropped.
   int generation_ = 0;
+  std::function<void()> after_verification_;
 };
 
 }  // namespace qv::shop

@@ -233,4 +233,33 @@ TEST_F(ShopCheck, FetchInFlightEndsWithTheSession) {
   EXPECT_TRUE(messages.shown().empty()) << "a gone session shows nothing";
 }
 
+// A tag page that is the marketplace's verification shows its check page instead of saying the
+// shop has no tags; once the check is passed the tags are read again.
+TEST_F(ShopCheck, VerificationOnTheTagPageAsksForTheCheckThenReadsAgain) {
+  std::atomic<int> pages{0};
+  fake.on(kTagPage, [&](const test::RecordedRequest&) {
+    if (++pages == 1) {
+      return utf8_page(
+          "{\"ret\":[\"FAIL_SYS_USER_VALIDATE\"],\"data\":{\"url\":\"https://crm.taobao.com/"
+          "_____tmd_____/punish?x5secdata=s1\"}}");
+    }
+    return utf8_page(std::string(kTags) + " _tb_token_=tok9\"");
+  });
+  QSignalSpy needed(&session, &ShopSession::verification_needed);
+  QSignalSpy selected(&session, &ShopSession::tag_selected);
+  session.refresh_tags();
+  ASSERT_TRUE(needed.wait(kWaitMs));
+  EXPECT_EQ(needed.front().at(0).toString(),
+            QStringLiteral("https://crm.taobao.com/_____tmd_____/punish?x5secdata=s1"));
+  EXPECT_TRUE(messages.shown().empty());
+  EXPECT_EQ(log.text(), "需要验证：请在浏览器中完成验证后继续\r\n");
+  EXPECT_TRUE(view.tags.empty());
+
+  session.verification_passed();
+  ASSERT_TRUE(selected.wait(kWaitMs));
+  EXPECT_EQ(view.tags, (std::vector<std::string>{"新客户😀", "A&amp;B"}));
+  EXPECT_EQ(state.session_token.get(), "tok9");
+  EXPECT_TRUE(messages.shown().empty());
+}
+
 }  // namespace qv::shop
