@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include "bench_line.h"
-#include "core/hosts.h"
 #include "net/host_map.h"
 #include "run/member_add.h"
 #include "run/run_controller.h"
@@ -104,7 +103,7 @@ int main() {
   qv::test::ScriptedResponse tagged = added;
   tagged.body = "设置成功";
   marketplace.on("/member/resultMessage.htm", tagged);
-  qv::net::set_host_map({{qv::hosts::kCrm, marketplace.address()}});
+  qv::net::set_host_map(marketplace.host_map());
 
   const double with_store = measure("with store", true);
   const double without_store = measure("without store", false);

@@ -47,6 +47,13 @@ TEST_F(Https, RequestsReachTheFakeOverTlsOnceItsCertificateIsTrusted) {
   EXPECT_FALSE(requests[2].secure);
 }
 
+TEST_F(Https, TheHostMapsCaEntryTrustsTheFakeAsSetCaFileDoes) {
+  set_host_map(parse_host_map(fake.host_map_text() + ",ca=" + test::FakeMarketplace::ca_file()));
+  EXPECT_EQ(fetch_page("https://login.taobao.com/member/login.jhtml"), "login form");
+  ASSERT_EQ(fake.requests().size(), 1u);
+  EXPECT_TRUE(fake.requests()[0].secure);
+}
+
 TEST_F(Https, TheSystemBundleRefusesTheTestCertificate) {
   EXPECT_EQ(fetch_page("https://login.taobao.com/member/login.jhtml"), "");
   EXPECT_TRUE(fake.requests().empty());
@@ -54,8 +61,8 @@ TEST_F(Https, TheSystemBundleRefusesTheTestCertificate) {
 
 TEST_F(Https, HostMapTextAndBrowserFlagsNameBothPorts) {
   EXPECT_EQ(parse_host_map(fake.host_map_text()), fake.host_map());
-  EXPECT_EQ(fake.host_map().at("login.taobao.com"), fake.tls_address());
-  EXPECT_EQ(fake.host_map().at("crm.taobao.com"), fake.address());
+  EXPECT_EQ(fake.host_map().addresses.at("login.taobao.com"), fake.tls_address());
+  EXPECT_EQ(fake.host_map().addresses.at("crm.taobao.com"), fake.address());
   const std::string flags = fake.browser_flags();
   EXPECT_NE(flags.find("--host-resolver-rules=\"MAP crm.taobao.com " + fake.address()),
             std::string::npos);

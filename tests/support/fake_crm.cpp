@@ -1,6 +1,5 @@
 #include "support/fake_crm.h"
 
-#include "core/hosts.h"
 #include "net/host_map.h"
 #include "text/charset.h"
 
@@ -14,7 +13,7 @@ FakeCrm::FakeCrm() {
              [this](const RecordedRequest& request) { return tag_assignment(request); });
   server_.on("/tradecard/nameCard.htm",
              [this](const RecordedRequest& request) { return name_card(request); });
-  net::set_host_map({{hosts::kCrm, server_.address()}, {hosts::kNameCard, server_.address()}});
+  net::set_host_map(server_.host_map());
 }
 
 FakeCrm::~FakeCrm() { net::set_host_map({}); }

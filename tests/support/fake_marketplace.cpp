@@ -246,15 +246,15 @@ std::string FakeMarketplace::ca_file() { return QV_TEST_TLS_DIR "/cert.pem"; }
 net::HostMap FakeMarketplace::host_map() const {
   net::HostMap map;
   for (const char* host : {hosts::kMainWeb, hosts::kCrm, hosts::kNameCard, hosts::kMaker}) {
-    map[host] = address();
+    map.addresses[host] = address();
   }
-  map[hosts::kLogin] = tls_port_ != 0 ? tls_address() : address();
+  map.addresses[hosts::kLogin] = tls_port_ != 0 ? tls_address() : address();
   return map;
 }
 
 std::string FakeMarketplace::host_map_text() const {
   std::string text;
-  for (const auto& [host, address] : host_map()) {
+  for (const auto& [host, address] : host_map().addresses) {
     text += (text.empty() ? "" : ",") + host + '=' + address;
   }
   return text;
@@ -262,7 +262,7 @@ std::string FakeMarketplace::host_map_text() const {
 
 std::string FakeMarketplace::browser_flags() const {
   std::string rules;
-  for (const auto& [host, address] : host_map()) {
+  for (const auto& [host, address] : host_map().addresses) {
     rules += (rules.empty() ? "" : ",") + ("MAP " + host + ' ' + address);
   }
   std::string flags = "--host-resolver-rules=\"" + rules + '"';
