@@ -12,11 +12,13 @@
 #include <memory>
 
 #include "core/hosts.h"
+#include "text/ascii.h"
 
 namespace qv::test {
 namespace {
 
 constexpr std::size_t kMaxHead = 1 << 20;
+constexpr unsigned char kTlsHandshake = 0x16;  // the record type a TLS connection opens with
 
 struct SslDeleter {
   void operator()(SSL* ssl) const { SSL_free(ssl); }
@@ -154,6 +156,15 @@ SSL_CTX* make_tls_context() {
   return context;
 }
 
+// The Host line names the marketplace's domain or a host under it (a port may follow).
+bool is_marketplace_host(const std::string& host_line) {
+  const std::string host = net::ascii_lowercase(host_line.substr(0, host_line.rfind(':')));
+  const std::string domain = hosts::kMarketplaceDomain;
+  return host == domain ||
+         (host.size() > domain.size() &&
+          host.compare(host.size() - domain.size() - 1, std::string::npos, "." + domain) == 0);
+}
+
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -206,15 +217,11 @@ int RecordedRequest::header_count(const std::string& name) const {
   return count;
 }
 
-FakeMarketplace::FakeMarketplace(Tls tls) {
-  listen_fd_ = listen_on_loopback(port_);
-  acceptor_ = std::thread([this] { accept_loop(listen_fd_, false); });
-  if (tls == Tls::Off) return;
-  tls_context_ = make_tls_context();
-  if (tls_context_ == nullptr) return;  // tls_port() stays 0
+FakeMarketplace::FakeMarketplace(PlainHttp plain)
+    : plain_(plain), tls_context_(make_tls_context()) {
   std::signal(SIGPIPE, SIG_IGN);
-  tls_listen_fd_ = listen_on_loopback(tls_port_);
-  tls_acceptor_ = std::thread([this] { accept_loop(tls_listen_fd_, true); });
+  listen_fd_ = listen_on_loopback(port_);
+  acceptor_ = std::thread([this] { accept_loop(); });
 }
 
 FakeMarketplace::~FakeMarketplace() {
@@ -224,40 +231,30 @@ FakeMarketplace::~FakeMarketplace() {
     for (const int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
   }
   stop_signal_.notify_all();
-  for (const int fd : {listen_fd_, tls_listen_fd_}) {
-    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-  }
+  ::shutdown(listen_fd_, SHUT_RDWR);
   acceptor_.join();
-  if (tls_acceptor_.joinable()) tls_acceptor_.join();
   ::close(listen_fd_);
-  if (tls_listen_fd_ >= 0) ::close(tls_listen_fd_);
   for (std::thread& worker : workers_) worker.join();
   SSL_CTX_free(tls_context_);
 }
 
 std::string FakeMarketplace::address() const { return "127.0.0.1:" + std::to_string(port_); }
 
-std::string FakeMarketplace::tls_address() const {
-  return "127.0.0.1:" + std::to_string(tls_port_);
-}
-
 std::string FakeMarketplace::ca_file() { return QV_TEST_TLS_DIR "/cert.pem"; }
 
 net::HostMap FakeMarketplace::host_map() const {
   net::HostMap map;
-  for (const char* host : {hosts::kMainWeb, hosts::kCrm, hosts::kNameCard, hosts::kMaker}) {
+  for (const char* host :
+       {hosts::kLogin, hosts::kMainWeb, hosts::kCrm, hosts::kNameCard, hosts::kMaker}) {
     map.addresses[host] = address();
   }
-  map.addresses[hosts::kLogin] = tls_port_ != 0 ? tls_address() : address();
   return map;
 }
 
 std::string FakeMarketplace::host_map_text() const {
   std::string text;
-  for (const auto& [host, address] : host_map().addresses) {
-    text += (text.empty() ? "" : ",") + host + '=' + address;
-  }
-  return text;
+  for (const auto& [host, address] : host_map().addresses) text += host + '=' + address + ',';
+  return text + "ca=" + ca_file();
 }
 
 std::string FakeMarketplace::browser_flags() const {
@@ -265,9 +262,7 @@ std::string FakeMarketplace::browser_flags() const {
   for (const auto& [host, address] : host_map().addresses) {
     rules += (rules.empty() ? "" : ",") + ("MAP " + host + ' ' + address);
   }
-  std::string flags = "--host-resolver-rules=\"" + rules + '"';
-  if (tls_port_ != 0) flags += " --ignore-certificate-errors";
-  return flags;
+  return "--host-resolver-rules=\"" + rules + "\" --ignore-certificate-errors";
 }
 
 void FakeMarketplace::on(const std::string& path, ScriptedResponse response) {
@@ -294,9 +289,9 @@ int FakeMarketplace::connection_count() const {
   return connections_;
 }
 
-void FakeMarketplace::accept_loop(int listen_fd, bool secure) {
+void FakeMarketplace::accept_loop() {
   while (true) {
-    const int fd = ::accept(listen_fd, nullptr, nullptr);
+    const int fd = ::accept(listen_fd_, nullptr, nullptr);
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd < 0 || stopping_) {
       if (fd >= 0) ::close(fd);
@@ -304,7 +299,7 @@ void FakeMarketplace::accept_loop(int listen_fd, bool secure) {
     }
     ++connections_;
     open_fds_.push_back(fd);
-    workers_.emplace_back([this, fd, secure] { serve(fd, secure); });
+    workers_.emplace_back([this, fd] { serve(fd); });
   }
 }
 
@@ -314,7 +309,14 @@ bool FakeMarketplace::wait_or_stop(std::chrono::milliseconds delay) {
   return !stopping_;
 }
 
-ScriptedResponse FakeMarketplace::script_for(const RecordedRequest& request) const {
+ScriptedResponse FakeMarketplace::answer_to(const RecordedRequest& request) const {
+  if (!request.secure && plain_ == PlainHttp::RedirectedToHttps &&
+      is_marketplace_host(request.header("Host"))) {
+    ScriptedResponse moved;
+    moved.status = 301;
+    moved.headers = {{"Location", "https://" + request.header("Host") + request.target}};
+    return moved;
+  }
   Handler handler;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -327,10 +329,13 @@ ScriptedResponse FakeMarketplace::script_for(const RecordedRequest& request) con
   return missing;
 }
 
-void FakeMarketplace::serve(int fd, bool secure) {
+void FakeMarketplace::serve(int fd) {
   Link link;
   link.fd = fd;
-  bool open = true;
+  // A TLS client speaks first with a handshake record; anything else is plain HTTP.
+  unsigned char first = 0;
+  bool open = ::recv(fd, &first, 1, MSG_PEEK) == 1;
+  const bool secure = open && first == kTlsHandshake;
   if (secure) {
     link.ssl.reset(SSL_new(tls_context_));
     open = link.ssl && SSL_set_fd(link.ssl.get(), fd) == 1 && SSL_accept(link.ssl.get()) == 1;
@@ -344,7 +349,7 @@ void FakeMarketplace::serve(int fd, bool secure) {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back(request);
     }
-    const ScriptedResponse response = script_for(request);
+    const ScriptedResponse response = answer_to(request);
     if (!wait_or_stop(response.delay)) break;
     if (response.behaviour == Behaviour::Hang) {
       wait_or_stop(std::chrono::hours(24));

@@ -59,7 +59,7 @@ class FakeShop {
   ScriptedResponse tag_assignment(const RecordedRequest& request);
   ScriptedResponse name_card(const RecordedRequest& request) const;
 
-  FakeMarketplace server_{Tls::On};
+  FakeMarketplace server_;
   mutable std::mutex mutex_;
   std::string session_secret_;  // the login cookie's value while the login is valid
   int session_serial_ = 0;
