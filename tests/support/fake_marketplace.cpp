@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -116,13 +117,15 @@ const char* reason(int status) {
   }
 }
 
-// An endless body has no length: it would end when the connection closes.
-std::string response_head(const ScriptedResponse& response, bool endless = false) {
+// A head that says so when the connection closes after the answer: a client would otherwise keep
+// the connection for its next request (over TLS it cannot tell that the fake closed it). An
+// endless body has no length: it would end when the connection closes.
+std::string response_head(const ScriptedResponse& response, bool closing, bool endless = false) {
   std::string head =
       "HTTP/1.1 " + std::to_string(response.status) + ' ' + reason(response.status) + "\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
   if (!endless) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-  if (response.close || endless) head += "Connection: close\r\n";
+  if (closing || endless) head += "Connection: close\r\n";
   return head + "\r\n";
 }
 
@@ -297,6 +300,10 @@ void FakeMarketplace::accept_loop() {
       if (fd >= 0) ::close(fd);
       return;
     }
+    // TLS sends a flight of small records; Nagle's wait for their acknowledgement would hold each
+    // answer back by the client's delayed ACK.
+    const int no_delay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
     ++connections_;
     open_fds_.push_back(fd);
     workers_.emplace_back([this, fd] { serve(fd); });
@@ -361,20 +368,22 @@ void FakeMarketplace::serve(int fd) {
       break;
     }
     if (response.behaviour == Behaviour::Stall) {
-      send_all(link, response_head(response) + response.body.substr(0, response.stall_after));
+      send_all(link, response_head(response, response.close) +
+                         response.body.substr(0, response.stall_after));
       wait_or_stop(std::chrono::hours(24));
       break;
     }
     if (response.behaviour == Behaviour::Trickle) {
-      bool sent = send_all(link, response_head(response, true));
+      bool sent = send_all(link, response_head(response, true, true));
       for (std::size_t at = 0; sent && !response.body.empty(); ++at) {
         sent = wait_or_stop(response.trickle_pause) &&
                send_all(link, response.body.substr(at % response.body.size(), 1));
       }
       break;
     }
-    if (!send_all(link, response_head(response) + response.body)) break;
-    if (response.close || wants_close(request)) {
+    const bool closing = response.close || wants_close(request);
+    if (!send_all(link, response_head(response, closing) + response.body)) break;
+    if (closing) {
       if (link.ssl) SSL_shutdown(link.ssl.get());
       break;
     }

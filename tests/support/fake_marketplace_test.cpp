@@ -6,6 +6,7 @@
 
 #include <ostream>
 
+#include "net/fetch_page.h"
 #include "net/host_map.h"
 #include "net/internet_client.h"
 #include "net/web_request.h"
@@ -78,6 +79,22 @@ INSTANTIATE_TEST_SUITE_P(
                     PlainCase{"tls_answered", PlainHttp::Answered, "https://crm.taobao.com/a?b=1",
                               kOk, "", true}),
     [](const testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
+
+// HTTP/1.0 requests (fetch_page) and HTTP/1.1 ones (web_request) in turn over TLS: a connection
+// that the fake closes after its answer is not taken for a later request.
+TEST(FakeMarketplace, AnswersHttp10AndHttp11RequestsInTurnOverTls) {
+  FakeMarketplace fake;
+  fake.on("/a", utf8_page("page"));
+  net::set_host_map(fake.host_map());
+  net::set_ca_file(FakeMarketplace::ca_file());
+  for (int round = 0; round < 4; ++round) {
+    EXPECT_EQ(net::fetch_page("https://crm.taobao.com/a"), "page") << round;
+    EXPECT_EQ(net::fetch_page("https://crm.taobao.com/a"), "page") << round;
+    EXPECT_EQ(net::web_request("https://crm.taobao.com/a"), "page") << round;
+  }
+  net::set_ca_file({});
+  net::set_host_map({});
+}
 
 TEST(FakeMarketplace, HostMapTextAndBrowserFlagsNameItsPortAndCertificate) {
   FakeMarketplace fake;
