@@ -10,6 +10,7 @@
 
 #include "bench_line.h"
 #include "net/host_map.h"
+#include "net/internet_client.h"
 #include "run/member_add.h"
 #include "run/run_controller.h"
 #include "run/store_schema.h"
@@ -104,6 +105,7 @@ int main() {
   tagged.body = "设置成功";
   marketplace.on("/member/resultMessage.htm", tagged);
   qv::net::set_host_map(marketplace.host_map());
+  qv::net::set_ca_file(marketplace.ca_file());
 
   const double with_store = measure("with store", true);
   const double without_store = measure("without store", false);

@@ -9,6 +9,7 @@
 #include "fake_shop_view.h"
 #include "net/cookie_store.h"
 #include "net/host_map.h"
+#include "net/internet_client.h"
 #include "shop/kept_cookies.h"
 #include "shop/shop_session.h"
 #include "support/fake_marketplace.h"
@@ -49,6 +50,7 @@ class KeptLoginCheck : public testing::Test {
   KeptLoginCheck() {
     net::remove_all_cookies();
     net::set_host_map(fake.host_map());
+    net::set_ca_file(test::FakeMarketplace::ca_file());
     fake.on("/label/label_list.htm", [](const test::RecordedRequest& request) {
       return test::utf8_page(
           request.header("Cookie").find("cookie2=good") != std::string::npos
@@ -57,6 +59,7 @@ class KeptLoginCheck : public testing::Test {
               : "<form>please log in</form>");
     });
   }
+  ~KeptLoginCheck() override { net::set_ca_file({}); }
 
   std::vector<net::Cookie> kept_cookies() {
     if (!keyring.secret()) return {};

@@ -16,6 +16,7 @@
 #include "net/cookie_store.h"
 #include "net/fetch_page.h"
 #include "net/host_map.h"
+#include "net/internet_client.h"
 #include "shop/kept_login.h"
 #include "shop/shop_login_window.h"
 #include "shop/shop_session.h"
@@ -55,7 +56,9 @@ class LoginWindow : public testing::Test {
     net::remove_all_cookies();
     fake().clear_requests();
     net::set_host_map(fake().host_map());
+    net::set_ca_file(test::FakeMarketplace::ca_file());
   }
+  ~LoginWindow() override { net::set_ca_file({}); }
 
   static test::FakeMarketplace& fake() { return shop_fake(); }
 
