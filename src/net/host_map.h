@@ -17,10 +17,6 @@ struct HostMap {
   std::map<std::string, std::string> addresses;  // lower-case host -> loopback "address:port"
   // A PEM file that https connections trust instead of the system's bundle; empty: the bundle.
   std::string ca_file;
-
-  bool operator==(const HostMap& other) const {
-    return addresses == other.addresses && ca_file == other.ca_file;
-  }
 };
 
 // Entries "host=address:port" and "ca=path" separated by ","; malformed entries are skipped. An

@@ -100,7 +100,6 @@ class FakeMarketplace {
   FakeMarketplace(const FakeMarketplace&) = delete;
   FakeMarketplace& operator=(const FakeMarketplace&) = delete;
 
-  int port() const { return port_; }
   std::string address() const;   // "127.0.0.1:port"
   static std::string ca_file();  // the certificate's PEM file
 
