@@ -1,5 +1,6 @@
-// Speed of the web layer: web_request over loopback with the thread's connection reused against a
-// new connection per call (what one handle set per call costs), and merge_cookies on a realistic
+// Speed of the web layer: web_request over https on loopback, as the marketplace is reached, with
+// the thread's connection reused against a new connection per call (what one handle set and a TLS
+// handshake per call cost), and merge_cookies on a realistic
 // marketplace jar against the same merge written the plain way (std::string items), run on the
 // same jars after checking that both give the same text. Prints each figure beside its baseline
 // with the ratio.
@@ -12,6 +13,7 @@
 #include "bench_line.h"
 #include "net/cookies.h"
 #include "net/host_map.h"
+#include "net/internet_client.h"
 #include "net/web_request.h"
 #include "support/fake_marketplace.h"
 
@@ -164,18 +166,19 @@ int main() {
   closed.close = true;
   fake.on("/closed", closed);
   qv::net::set_host_map(fake.host_map());
+  qv::net::set_ca_file(fake.ca_file());
 
   // Rounds alternate the two ways and keep the best of each, which tames a busy machine.
   constexpr int kCalls = 1000;
   constexpr int kRounds = 3;
-  time_requests("http://crm.taobao.com/kept", 10);  // warm-up
+  time_requests("https://crm.taobao.com/kept", 10);  // warm-up
   double reused = 1e9;
   double fresh = 1e9;
   for (int round = 0; round < kRounds; ++round) {
-    reused = std::min(reused, time_requests("http://crm.taobao.com/kept", kCalls));
-    fresh = std::min(fresh, time_requests("http://crm.taobao.com/closed", kCalls));
+    reused = std::min(reused, time_requests("https://crm.taobao.com/kept", kCalls));
+    fresh = std::min(fresh, time_requests("https://crm.taobao.com/closed", kCalls));
   }
-  std::printf("web_request x%d, URL only, loopback, best of %d rounds\n", kCalls, kRounds);
+  std::printf("web_request x%d, URL only, https on loopback, best of %d rounds\n", kCalls, kRounds);
   std::printf("  connection reused per thread : %8.1f ms  (%6.1f us/call)\n", reused * 1e3,
               reused * 1e6 / kCalls);
   std::printf("  new connection per call (baseline): %8.1f ms  (%6.1f us/call)\n", fresh * 1e3,

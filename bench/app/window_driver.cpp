@@ -16,6 +16,7 @@
 #include "buyers/buyer_list_actions.h"
 #include "maker_files.h"
 #include "net/host_map.h"
+#include "net/internet_client.h"
 #include "run/run_controller.h"
 #include "text/charset.h"
 #include "widgets/common_file_dialog.h"
@@ -42,6 +43,7 @@ WindowDriver::WindowDriver() {
   serve_maker_files(marketplace_);
   set_answer_delay({});
   net::set_host_map(marketplace_.host_map());
+  net::set_ca_file(marketplace_.ca_file());
   window_ = start_up(state_);
   if (!window_) {
     std::fprintf(stderr, "the program ended at its update check\n");

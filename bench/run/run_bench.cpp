@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "bench_line.h"
-#include "core/hosts.h"
 #include "net/host_map.h"
+#include "net/internet_client.h"
 #include "run/member_add.h"
 #include "run/run_controller.h"
 #include "run/store_schema.h"
@@ -106,7 +106,8 @@ int main() {
   qv::test::ScriptedResponse tagged = added;
   tagged.body = "设置成功";
   marketplace.on("/member/resultMessage.htm", tagged);
-  qv::net::set_host_map({{qv::hosts::kCrm, marketplace.address()}});
+  qv::net::set_host_map(marketplace.host_map());
+  qv::net::set_ca_file(marketplace.ca_file());
 
   const double with_store = measure("with store", true);
   const double without_store = measure("without store", false);

@@ -148,7 +148,7 @@ std::string store_cookie_text(std::string_view host_name, bool include_http_only
   const std::string host = ascii_lowercase(host_name);
   std::string text;
   for (const Cookie& cookie : all_cookies()) {
-    if (cookie.secure || cookie.path != "/" || !domain_matches(host, cookie.domain)) continue;
+    if (cookie.path != "/" || !domain_matches(host, cookie.domain)) continue;
     if (cookie.http_only && !include_http_only) continue;
     if (!text.empty()) text += "; ";
     text += cookie.name + '=' + cookie.value;

@@ -34,8 +34,8 @@ void remove_all_cookies();
 // Every cookie that has not expired.
 std::vector<Cookie> all_cookies();
 
-// The cookies that a request for "http://host/" carries, as "name=value; name=value"; HttpOnly
-// ones only with `include_http_only`.
+// The cookies that a request for "https://host/" carries, Secure ones included, as
+// "name=value; name=value"; HttpOnly ones only with `include_http_only`.
 std::string store_cookie_text(std::string_view host, bool include_http_only);
 
 // Called with each cookie that a response added or changed (`removed` false) or removed or let

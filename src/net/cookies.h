@@ -15,7 +15,8 @@ namespace qv::net {
 // "; ", also replaces `existing`.
 std::string merge_cookies(std::string& existing, std::string& incoming);
 
-// All cookies that the shared store holds for the domain, HttpOnly ones first; empty when none.
+// All cookies that the shared store holds for an https request to the domain (the marketplace
+// sets its login cookies Secure), HttpOnly ones first; empty when none.
 std::string read_browser_cookies(const std::string& domain);
 
 // Takes "_tb_token_" out of the cookies of the marketplace's cookie domain into

@@ -1,8 +1,12 @@
 #include "net/host_map.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -30,6 +34,18 @@ bool valid_address(const std::string& address) {
          std::stoi(port) <= 65535;
 }
 
+// The part before ":port" is 127.0.0.0/8, an IPv6 loopback in brackets or localhost.
+bool is_loopback(const std::string& address) {
+  const std::string host = address.substr(0, address.rfind(':'));
+  if (ascii_lowercase(host) == "localhost") return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return host.size() > 2 && host.front() == '[' && host.back() == ']' &&
+         inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &v6) == 1 &&
+         std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
+}
+
 }  // namespace
 
 HostMap parse_host_map(std::string_view text) {
@@ -38,10 +54,19 @@ HostMap parse_host_map(std::string_view text) {
     const std::size_t equals = entry.find('=');
     if (equals == std::string::npos) continue;
     const std::string host = ascii_lowercase(trim_spaces(entry.substr(0, equals)));
-    const std::string address = trim_spaces(entry.substr(equals + 1));
+    const std::string value = trim_spaces(entry.substr(equals + 1));
+    if (host == "ca") {
+      if (!value.empty()) map.ca_file = value;
+      continue;
+    }
     if (host.empty() || !std::all_of(host.begin(), host.end(), is_host_char)) continue;
-    if (!valid_address(address)) continue;
-    map[host] = address;
+    if (!valid_address(value)) continue;
+    if (!is_loopback(value)) {
+      std::fprintf(stderr, "QUORVANE_HOST_MAP: %s=%s ignored, not a loopback address\n",
+                   host.c_str(), value.c_str());
+      continue;
+    }
+    map.addresses[host] = value;
   }
   return map;
 }

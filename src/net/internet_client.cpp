@@ -33,9 +33,11 @@ const std::string& system_ca_file() {
   return path;
 }
 
-std::string trusted_ca_file() {
+// set_ca_file's file, else the host map's, else the system's bundle.
+std::string trusted_ca_file(const HostMap& map) {
   std::lock_guard<std::mutex> lock(ca_file_mutex);
-  return ca_file.empty() ? system_ca_file() : ca_file;
+  if (!ca_file.empty()) return ca_file;
+  return map.ca_file.empty() ? system_ca_file() : map.ca_file;
 }
 
 EasyHandle make_handle(bool use_store) {
@@ -121,9 +123,9 @@ int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_of
   return now - transfer->last_move >= transfer->stall_limit ? 1 : 0;
 }
 
-std::vector<std::string> connect_to_entries() {
+std::vector<std::string> connect_to_entries(const HostMap& map) {
   std::vector<std::string> entries;
-  for (const auto& [host, address] : host_map()) entries.push_back(host + "::" + address);
+  for (const auto& [host, address] : map.addresses) entries.push_back(host + "::" + address);
   return entries;
 }
 
@@ -161,9 +163,10 @@ HttpReply perform(const HttpCall& call) {
   std::vector<std::string> header_lines = call.header_lines;
   header_lines.emplace_back("Expect:");  // no 100-continue round trip before a body
   const Slist headers = make_slist(header_lines);
-  const Slist connect_to = make_slist(connect_to_entries());
+  const HostMap map = host_map();
+  const Slist connect_to = make_slist(connect_to_entries(map));
   const std::string proxy = call.proxy.empty() ? std::string() : "http://" + call.proxy;
-  const std::string trusted = trusted_ca_file();
+  const std::string trusted = trusted_ca_file(map);
 
   curl_easy_setopt(handle, CURLOPT_URL, call.url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -23,8 +23,8 @@ struct Timeouts {
 void set_timeouts(Timeouts timeouts);
 
 // The PEM file of the certificate authorities that https requests trust instead of the system's
-// bundle; empty (the default) goes back to the system's bundle. Certificates are always checked;
-// tests use this to trust their local server.
+// bundle (and of the host map's ca= entry); empty (the default) goes back to those. Certificates
+// are always checked; tests in this process use this to trust their local server.
 void set_ca_file(std::string path);
 
 struct HttpCall {

@@ -11,12 +11,12 @@ namespace qv::shop {
 std::string login_page_url() {
   // redirectURL goes into the query as it stands, not percent-encoded.
   return std::string("https://") + hosts::kLogin +
-         "/member/login.jhtml?style=minisimple&redirectURL=http://" + hosts::kMainWeb +
+         "/member/login.jhtml?style=minisimple&redirectURL=https://" + hosts::kMainWeb +
          "/&full_redirect=true&disableQuickLogin=true";
 }
 
 std::string crm_tag_page_url() {
-  return std::string("http://") + hosts::kCrm + "/label/label_list.htm";
+  return std::string("https://") + hosts::kCrm + "/label/label_list.htm";
 }
 
 std::string shop_name_in(std::string_view page_text) {

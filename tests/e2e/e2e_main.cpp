@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty(kOwnFolderVariable)) return run_from_own_folder(argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // A program that a journey started as its child has the parent's browser flags already.
-  if (qEnvironmentVariableIsEmpty(qv::e2e::kParentMarketplaceVariable)) {
+  if (qEnvironmentVariableIsEmpty(qv::e2e::kChildJourneyVariable)) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
             QByteArray::fromStdString(qv::e2e::fake_shop().server().browser_flags()));
   }

@@ -37,14 +37,12 @@ std::string gbk_file(const std::vector<FileRow>& rows) {
 
 Journey::Journey() {
   net::remove_all_cookies();
-  if (const char* parent = std::getenv(kParentMarketplaceVariable)) {
-    net::set_host_map(net::parse_host_map(parent));
-  } else {
+  if (std::getenv(kChildJourneyVariable) == nullptr) {
     shop().reset();
     shop().server().clear_requests();
     net::set_host_map(shop().server().host_map());
+    net::set_ca_file(test::FakeMarketplace::ca_file());
   }
-  net::set_ca_file(test::FakeMarketplace::ca_file());
   run::SavedList kept(QCoreApplication::applicationDirPath().toStdString());
   if (kept.open()) kept.forget_list();
   window = start_up(state);

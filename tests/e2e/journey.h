@@ -23,9 +23,10 @@ using test::FakeShop;
 
 FakeShop& fake_shop();
 
-// Set in a program that a journey started as its child: the marketplace is the parent's, reached
-// through this host map (the parent also hands down the browser's flags).
-inline constexpr char kParentMarketplaceVariable[] = "QUORVANE_E2E_PARENT_MARKETPLACE";
+// Set in a program that a journey started as its child: the marketplace is the parent's, which
+// the child reaches as the program does, through QUORVANE_HOST_MAP with its ca= entry (the parent
+// also hands down the browser's flags).
+inline constexpr char kChildJourneyVariable[] = "QUORVANE_E2E_CHILD";
 
 // One line of a buyer file.
 struct FileRow {

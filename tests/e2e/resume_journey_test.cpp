@@ -41,9 +41,9 @@ std::vector<FileRow> known_buyers(FakeShop& shop) {
 // child's journey against this process's marketplace, from the same program folder.
 pid_t start_child(const std::string& buyer_file) {
   const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::vector<std::string> settings = {
-      std::string(kParentMarketplaceVariable) + "=" + fake_shop().server().host_map_text(),
-      std::string(kChildFileVariable) + "=" + buyer_file};
+  std::vector<std::string> settings = {"QUORVANE_HOST_MAP=" + fake_shop().server().host_map_text(),
+                                       std::string(kChildJourneyVariable) + "=1",
+                                       std::string(kChildFileVariable) + "=" + buyer_file};
   for (char** entry = environ; *entry != nullptr; ++entry) settings.emplace_back(*entry);
   std::vector<char*> environment;
   for (std::string& setting : settings) environment.push_back(setting.data());

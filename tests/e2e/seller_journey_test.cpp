@@ -5,7 +5,9 @@
 
 #include "buyers/buyer_file.h"
 #include "buyers/buyer_list_model.h"
+#include "core/hosts.h"
 #include "e2e/journey.h"
+#include "net/url_parts.h"
 #include "shop/shop_login.h"
 #include "shop/shop_login_window.h"
 
@@ -33,6 +35,24 @@ class SellerJourney : public Journey {
   std::string expected_export(bool handled) {
     int count = 0;
     return buyers::export_buyer_text(window->buyer_list().rows(), handled, count);
+  }
+
+  // The marketplace's hosts were reached over TLS only, and no plain-HTTP request (the maker's
+  // update check) carried a cookie or the token.
+  void expect_secrets_over_tls_only() {
+    int marketplace_requests = 0;
+    for (const test::RecordedRequest& request : shop().server().requests()) {
+      const std::string host = request.header("Host");
+      SCOPED_TRACE(host + request.target);
+      if (net::url_host("https://" + host, true) == hosts::kMarketplaceDomain) {
+        ++marketplace_requests;
+        EXPECT_TRUE(request.secure);
+      }
+      if (request.secure) continue;
+      EXPECT_EQ(request.header_count("Cookie"), 0);
+      EXPECT_EQ(request.target.find("_tb_token_"), std::string::npos);
+    }
+    EXPECT_GT(marketplace_requests, 0);
   }
 };
 
@@ -86,6 +106,7 @@ TEST_F(SellerJourney, TagsEveryKnownBuyerOnceAndNeverSendsThemAgain) {
 
   EXPECT_EQ(export_rows(true, "handled.txt"), expected_export(true));
   EXPECT_EQ(export_rows(false, "unhandled.txt"), expected_export(false));
+  expect_secrets_over_tls_only();
 
   // The same file again: no buyer that was added is sent again.
   shop().server().clear_requests();
@@ -98,6 +119,7 @@ TEST_F(SellerJourney, TagsEveryKnownBuyerOnceAndNeverSendsThemAgain) {
   }
   for (const buyers::BuyerRow& row : rows())
     EXPECT_NE(row.add_result, "添加成功") << row.buyer_nick;
+  expect_secrets_over_tls_only();
 
   // The login window, shown again, closes with the main window.
   find<QAbstractButton>("按钮_登录淘宝").click();

@@ -1,6 +1,9 @@
 #include "net/cookie_store.h"
 
+#include <ostream>
+
 #include "net/fetch_page.h"
+#include "net/web_request.h"
 #include "wire_test.h"
 
 namespace qv::net {
@@ -50,18 +53,57 @@ TEST_F(CookieStore, RefusesCookiesThatWouldBreakTheJar) {
   EXPECT_TRUE(all_cookies().empty());
 }
 
-TEST_F(CookieStore, SecureExpiredAndDeeperPathCookiesAreNotRead) {
-  Cookie cookie;
-  cookie.domain = "crm.taobao.com";
-  cookie.name = "secure";
-  cookie.secure = true;
+// Read as an https request to the host carries them: Secure ones too.
+TEST_F(CookieStore, SecureCookiesAreReadExpiredAndDeeperPathOnesNot) {
+  Cookie cookie{"crm.taobao.com", "/", "secure", "1", false, true, 0};
   ASSERT_TRUE(add_cookie(cookie));
   cookie = Cookie{"crm.taobao.com", "/deep", "deep", "1", false, false, 0};
   ASSERT_TRUE(add_cookie(cookie));
   cookie = Cookie{"crm.taobao.com", "/", "old", "1", false, false, 1000};
   ASSERT_TRUE(add_cookie(cookie));
-  EXPECT_EQ(store_cookie_text("crm.taobao.com", true), "");
+  EXPECT_EQ(store_cookie_text("crm.taobao.com", true), "secure=1");
 }
+
+struct SchemeCase {
+  const char* name;
+  std::string url;
+  bool secure_sent;    // the Secure cookie goes out with the request
+  bool secure_stored;  // a Secure cookie that the answer sets is kept, with its mark
+};
+
+void PrintTo(const SchemeCase& c, std::ostream* os) { *os << c.name; }
+
+// The token and the login go over TLS only: a Secure cookie is neither sent over plain HTTP nor
+// taken from a plain-HTTP answer.
+class SecureCookies : public WireTest, public testing::WithParamInterface<SchemeCase> {
+ protected:
+  SecureCookies() { set_ca_file(test::FakeMarketplace::ca_file()); }
+  ~SecureCookies() override { set_ca_file({}); }
+};
+
+TEST_P(SecureCookies, TravelOverHttpsOnly) {
+  ASSERT_TRUE(add_cookie({".taobao.com", "/", "_tb_token_", "t0k", false, true, 0}));
+  add(".taobao.com", "plain", "1");
+  fake.on("/x", page("ok", {{"Set-Cookie", "set=2; Domain=.taobao.com; Path=/; Secure"}}));
+  EXPECT_EQ(web_request(GetParam().url), "ok");
+
+  const std::string sent = only_request().header("Cookie");
+  EXPECT_NE(sent.find("plain=1"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("_tb_token_=t0k") != std::string::npos, GetParam().secure_sent) << sent;
+  int stored = 0;
+  for (const Cookie& cookie : all_cookies()) {
+    if (cookie.name != "set") continue;
+    ++stored;
+    EXPECT_TRUE(cookie.secure);
+  }
+  EXPECT_EQ(stored, GetParam().secure_stored ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SecureCookies,
+    testing::Values(SchemeCase{"https", "https://crm.taobao.com/x", true, true},
+                    SchemeCase{"plain_http", "http://crm.taobao.com/x", false, false}),
+    [](const testing::TestParamInfo<SchemeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CookieStore, ListenerLearnsOfResponseCookiesOnly) {
   add(".taobao.com", "own", "1");

@@ -9,7 +9,7 @@
 namespace qv::net {
 namespace {
 
-// The login host over HTTPS on the fake's second port, the other hosts over plain HTTP.
+// Requests over TLS and plain HTTP to the one port of the fake.
 class Https : public testing::Test {
  protected:
   Https() {
@@ -25,7 +25,7 @@ class Https : public testing::Test {
     set_timeouts({});
   }
 
-  test::FakeMarketplace fake{test::Tls::On};
+  test::FakeMarketplace fake;
 };
 
 TEST_F(Https, RequestsReachTheFakeOverTlsOnceItsCertificateIsTrusted) {
@@ -47,20 +47,16 @@ TEST_F(Https, RequestsReachTheFakeOverTlsOnceItsCertificateIsTrusted) {
   EXPECT_FALSE(requests[2].secure);
 }
 
+TEST_F(Https, TheHostMapsCaEntryTrustsTheFakeAsSetCaFileDoes) {
+  set_host_map(parse_host_map(fake.host_map_text()));
+  EXPECT_EQ(fetch_page("https://login.taobao.com/member/login.jhtml"), "login form");
+  ASSERT_EQ(fake.requests().size(), 1u);
+  EXPECT_TRUE(fake.requests()[0].secure);
+}
+
 TEST_F(Https, TheSystemBundleRefusesTheTestCertificate) {
   EXPECT_EQ(fetch_page("https://login.taobao.com/member/login.jhtml"), "");
   EXPECT_TRUE(fake.requests().empty());
-}
-
-TEST_F(Https, HostMapTextAndBrowserFlagsNameBothPorts) {
-  EXPECT_EQ(parse_host_map(fake.host_map_text()), fake.host_map());
-  EXPECT_EQ(fake.host_map().at("login.taobao.com"), fake.tls_address());
-  EXPECT_EQ(fake.host_map().at("crm.taobao.com"), fake.address());
-  const std::string flags = fake.browser_flags();
-  EXPECT_NE(flags.find("--host-resolver-rules=\"MAP crm.taobao.com " + fake.address()),
-            std::string::npos);
-  EXPECT_NE(flags.find(",MAP login.taobao.com " + fake.tls_address() + ","), std::string::npos);
-  EXPECT_NE(flags.find("\" --ignore-certificate-errors"), std::string::npos);
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 
 #include <ostream>
 
-#include "net/host_map.h"
-
 namespace qv::net {
 namespace {
 
@@ -50,14 +48,6 @@ TEST(UrlHost, KeepsPortOrLastTwoLabels) {
 TEST(HeaderValue, TakesTheTrimmedTextAfterTheFirstColon) {
   EXPECT_EQ(header_value("Location:  http://x/y "), "http://x/y");
   EXPECT_EQ(header_value("no colon"), "");
-}
-
-TEST(HostMap, ParsesEntriesAndSkipsMalformedOnes) {
-  const HostMap map = parse_host_map(
-      "CRM.taobao.com=127.0.0.1:5555, login.taobao.com = 127.0.0.1:5556,bad,x=1.2.3.4,"
-      "y=1.2.3.4:99999,z y=1:2,=1.2.3.4:5");
-  EXPECT_EQ(
-      map, (HostMap{{"crm.taobao.com", "127.0.0.1:5555"}, {"login.taobao.com", "127.0.0.1:5556"}}));
 }
 
 }  // namespace

@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WebRequests, UnreachableHostGivesEmptyResult) {
-  set_host_map({{"crm.taobao.com", "127.0.0.1:1"}});
+  set_host_map({{{"crm.taobao.com", "127.0.0.1:1"}}, ""});
   WebRequest request;
   request.url = "http://crm.taobao.com/x";
   EXPECT_EQ(web_request(request), "");

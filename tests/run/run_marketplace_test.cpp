@@ -114,6 +114,23 @@ TEST_F(MarketplaceRun, NicknamesAreResolvedThroughTheNameCard) {
   EXPECT_EQ(crm.targets().size(), 5u) << "only the name card was read";
 }
 
+TEST_F(MarketplaceRun, RequestsGoOverHttpsToTheirHosts) {
+  crm.set_name_card("张三", "<div data-buyerId=\"300\">");
+  FakeRunView view({{"1", "张三", "", ""}});
+  run_to_end(view);
+  EXPECT_EQ(view.results(), Lines{"添加成功"});
+  std::vector<std::pair<std::string, bool>> seen;
+  for (const test::RecordedRequest& request : crm.server().requests()) {
+    seen.emplace_back(request.header("Host") + request.target.substr(0, request.target.find('?')),
+                      request.secure);
+  }
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"tradecard.taobao.com/tradecard/nameCard.htm", true},
+      {"crm.taobao.com/wangwang/updateMemberInfo.do", true},
+      {"crm.taobao.com/member/resultMessage.htm", true}};
+  EXPECT_EQ(seen, expected);
+}
+
 TEST_F(MarketplaceRun, MemberNotTaggedIsRetriedNextRun) {
   crm.refuse_tag("2");
   FakeRunView first(rows_with_ids(2));

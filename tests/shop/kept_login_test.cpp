@@ -15,6 +15,7 @@
 #include "fake_shop_view.h"
 #include "net/cookie_store.h"
 #include "net/host_map.h"
+#include "net/internet_client.h"
 #include "shop/kept_cookies.h"
 #include "shop/shop_session.h"
 #include "support/fake_marketplace.h"
@@ -56,8 +57,10 @@ class KeptLoginCheck : public testing::Test {
   KeptLoginCheck() {
     net::remove_all_cookies();
     net::set_host_map(fake.host_map());
+    net::set_ca_file(test::FakeMarketplace::ca_file());
     fake.on(kTagPage, tag_page_for);
   }
+  ~KeptLoginCheck() override { net::set_ca_file({}); }
 
   static ScriptedResponse tag_page_for(const test::RecordedRequest& request) {
     return test::utf8_page(

@@ -16,6 +16,7 @@
 #include "net/cookie_store.h"
 #include "net/fetch_page.h"
 #include "net/host_map.h"
+#include "net/internet_client.h"
 #include "shop/kept_login.h"
 #include "shop/shop_login_window.h"
 #include "shop/shop_session.h"
@@ -55,7 +56,9 @@ class LoginWindow : public testing::Test {
     net::remove_all_cookies();
     fake().clear_requests();
     net::set_host_map(fake().host_map());
+    net::set_ca_file(test::FakeMarketplace::ca_file());
   }
+  ~LoginWindow() override { net::set_ca_file({}); }
 
   static test::FakeMarketplace& fake() { return shop_fake(); }
 
@@ -76,7 +79,7 @@ class LoginWindow : public testing::Test {
     ScriptedResponse answer = utf8_page("<p>");
     answer.headers.push_back({"Set-Cookie", set_cookie});
     fake().on("/set_cookie", answer);
-    net::fetch_page("http://crm.taobao.com/set_cookie");
+    net::fetch_page("https://crm.taobao.com/set_cookie");
   }
 
   // The profile of the login window's browser; opens the window.
@@ -100,8 +103,11 @@ class LoginWindow : public testing::Test {
 TEST_F(LoginWindow, BrowserLoginIsRecognisedByThePollAndLoadsTheTags) {
   serve_tag_page("<span class=\"username\">测试小店😀</span>" + std::string(kTags), "<form>");
   ScriptedResponse login = utf8_page("<p>welcome</p>");
-  login.headers.push_back({"Set-Cookie", "cookie2=secret; Domain=.taobao.com; Path=/; HttpOnly"});
-  login.headers.push_back({"Set-Cookie", "tracknick=seller; Domain=.taobao.com; Path=/"});
+  login.headers.push_back(
+      {"Set-Cookie",
+       "cookie2=secret; Domain=.taobao.com; Path=/; HttpOnly; Secure; SameSite=None"});
+  login.headers.push_back(
+      {"Set-Cookie", "tracknick=seller; Domain=.taobao.com; Path=/; Secure; SameSite=None"});
   fake().on("/login_done", login);
 
   shop_login.open_shop_login();
@@ -112,7 +118,7 @@ TEST_F(LoginWindow, BrowserLoginIsRecognisedByThePollAndLoadsTheTags) {
   // The seller logs in: the login page's answer sets the session cookies in the browser.
   auto* browser = window->findChild<QWebEngineView*>(QStringLiteral("超文本浏览框1"));
   QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
-  browser->load(QUrl(QStringLiteral("http://login.taobao.com/login_done")));
+  browser->load(QUrl(QStringLiteral("https://login.taobao.com/login_done")));
 
   QSignalSpy finished(&session, &ShopSession::check_finished);
   for (int polls = 0; polls < 10 && !view.start_enabled; ++polls) ASSERT_TRUE(finished.wait(15000));
@@ -130,6 +136,16 @@ TEST_F(LoginWindow, BrowserLoginIsRecognisedByThePollAndLoadsTheTags) {
   EXPECT_EQ(state.selected_tag_id.get(), "101");
   EXPECT_EQ(state.session_token.get().substr(0, 3), "tok");
   EXPECT_EQ(log.text(), "获取标签完毕！\r\n");
+  // The browser's Secure cookies reach the store as Secure, and went out over TLS only.
+  for (const char* name : {"cookie2", "tracknick"}) {
+    const std::vector<net::Cookie> named = store_cookies_named(name);
+    ASSERT_EQ(named.size(), 1u) << name;
+    EXPECT_TRUE(named[0].secure) << name;
+  }
+  EXPECT_TRUE(store_cookies_named("cookie2")[0].http_only);
+  for (const RecordedRequest& request : fake().requests()) {
+    EXPECT_TRUE(request.secure || request.header_count("Cookie") == 0) << request.target;
+  }
 
   // Choosing the second tag records its id and fetches a new token.
   std::string first_token = state.session_token.get();
@@ -159,6 +175,7 @@ TEST_F(LoginWindow, ResponseCookiesReachTheBrowserAndBrowserCookiesTheRequests) 
       QUrl(QStringLiteral("http://crm.taobao.com/")));
   ScriptedResponse fresh = utf8_page("<p>");
   fresh.headers.push_back({"Set-Cookie", "fresh=2; Domain=.taobao.com; Path=/; HttpOnly"});
+  fresh.headers.push_back({"Set-Cookie", "sealed=3; Domain=.taobao.com; Path=/; Secure"});
   fake().on("/label/label_list.htm", fresh);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -171,16 +188,18 @@ TEST_F(LoginWindow, ResponseCookiesReachTheBrowserAndBrowserCookiesTheRequests) 
   ASSERT_FALSE(fake().requests().empty());
   EXPECT_NE(fake().requests().back().header("Cookie").find("seen=1"), std::string::npos);
 
-  // A cookie that a response of the program sets reaches the browser, HttpOnly included.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        for (const QList<QVariant>& arguments : added) {
-          auto cookie = arguments.at(0).value<QNetworkCookie>();
-          if (cookie.name() == "fresh" && cookie.isHttpOnly()) return true;
-        }
-        return false;
-      },
-      10000));
+  // A cookie that a response of the program sets reaches the browser with its marks, HttpOnly
+  // and Secure included.
+  auto reached = [&](const char* name, bool http_only, bool secure) {
+    for (const QList<QVariant>& arguments : added) {
+      auto cookie = arguments.at(0).value<QNetworkCookie>();
+      if (cookie.name() == name && cookie.isHttpOnly() == http_only && cookie.isSecure() == secure)
+        return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reached("fresh", true, false); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reached("sealed", false, true); }, 10000));
 }
 
 bool reported(const QSignalSpy& spy, const char* name, const char* value) {

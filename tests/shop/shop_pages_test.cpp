@@ -12,8 +12,8 @@ using namespace std::string_literals;
 TEST(ShopPages, LoginPageAsksForTheCompactForm) {
   EXPECT_EQ(login_page_url(),
             "https://login.taobao.com/member/login.jhtml?style=minisimple&redirectURL="
-            "http://www.taobao.com/&full_redirect=true&disableQuickLogin=true");
-  EXPECT_EQ(crm_tag_page_url(), "http://crm.taobao.com/label/label_list.htm");
+            "https://www.taobao.com/&full_redirect=true&disableQuickLogin=true");
+  EXPECT_EQ(crm_tag_page_url(), "https://crm.taobao.com/label/label_list.htm");
 }
 
 constexpr char kUtf8Headers[] = "Content-Type: text/html; charset=utf-8";

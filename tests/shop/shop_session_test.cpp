@@ -12,6 +12,7 @@
 #include "fake_shop_view.h"
 #include "net/cookie_store.h"
 #include "net/host_map.h"
+#include "net/internet_client.h"
 #include "support/fake_marketplace.h"
 #include "support/log_recorder.h"
 #include "support/message_recorder.h"
@@ -35,7 +36,9 @@ class ShopCheck : public testing::Test {
   ShopCheck() {
     net::remove_all_cookies();
     net::set_host_map(fake.host_map());
+    net::set_ca_file(test::FakeMarketplace::ca_file());
   }
+  ~ShopCheck() override { net::set_ca_file({}); }
 
   // Serves the tag page with a new token at each request.
   void serve_tag_page(const std::string& body) {
@@ -44,13 +47,23 @@ class ShopCheck : public testing::Test {
     });
   }
 
+  // Every request so far went over TLS to the CRM host.
+  void expect_https_only() const {
+    const std::vector<test::RecordedRequest> requests = fake.requests();
+    EXPECT_FALSE(requests.empty());
+    for (const test::RecordedRequest& request : requests) {
+      EXPECT_TRUE(request.secure) << request.target;
+      EXPECT_EQ(request.header("Host"), "crm.taobao.com") << request.target;
+    }
+  }
+
   void refresh_and_wait() {
     QSignalSpy selected(&session, &ShopSession::tag_selected);
     session.refresh_tags();
     ASSERT_TRUE(selected.wait(kWaitMs));
   }
 
-  test::FakeMarketplace fake;
+  test::FakeMarketplace fake{test::PlainHttp::RedirectedToHttps};
   SessionState state;
   FakeShopView view;
   ShopSession session{state, view, nullptr};
@@ -82,6 +95,7 @@ TEST_F(ShopCheck, RecognisedShopIsAnnouncedAndItsTagsLoaded) {
   EXPECT_EQ(state.selected_tag_id.get(), "101");
   EXPECT_EQ(state.session_token.get().substr(0, 3), "tok");
   EXPECT_EQ(log.text(), "获取标签完毕！\r\n");
+  expect_https_only();
 }
 
 // One charset rule for the shop check, the tag list and the token: UTF-8 when the headers or the
@@ -170,6 +184,7 @@ TEST_F(ShopCheck, ChoosingATagRecordsItsIdAndTakesAFreshToken) {
   EXPECT_EQ(state.selected_tag_id.get(), "102");
   EXPECT_NE(state.session_token.get(), first_token);
   EXPECT_EQ(view.edit_text, "A&amp;B");
+  expect_https_only();
 }
 
 TEST_F(ShopCheck, LaterChoiceWinsOverAnEarlierOneStillWaiting) {

@@ -1,5 +1,5 @@
-// Test main for the shop session: one fake marketplace for the whole program, reached by the
-// embedded browser through host rules that must be in place before the browser starts.
+// Test main for the shop session: one HTTPS-only fake marketplace for the whole program, reached by
+// the embedded browser through host rules that must be in place before the browser starts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,7 +9,7 @@
 namespace qv::shop {
 
 test::FakeMarketplace& shop_fake() {
-  static test::FakeMarketplace fake;
+  static test::FakeMarketplace fake(test::PlainHttp::RedirectedToHttps);
   return fake;
 }
 
@@ -17,9 +17,8 @@ test::FakeMarketplace& shop_fake() {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  const QByteArray rules = "--host-resolver-rules=\"MAP *.taobao.com " +
-                           QByteArray::fromStdString(qv::shop::shop_fake().address()) + "\"";
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", rules);
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+          QByteArray::fromStdString(qv::shop::shop_fake().browser_flags()));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);

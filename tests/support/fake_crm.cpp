@@ -1,11 +1,10 @@
 #include "support/fake_crm.h"
 
-#include "core/hosts.h"
 #include "net/host_map.h"
+#include "net/internet_client.h"
 #include "text/charset.h"
 
 namespace qv::test {
-namespace {}  // namespace
 
 FakeCrm::FakeCrm() {
   server_.on("/wangwang/updateMemberInfo.do",
@@ -14,10 +13,14 @@ FakeCrm::FakeCrm() {
              [this](const RecordedRequest& request) { return tag_assignment(request); });
   server_.on("/tradecard/nameCard.htm",
              [this](const RecordedRequest& request) { return name_card(request); });
-  net::set_host_map({{hosts::kCrm, server_.address()}, {hosts::kNameCard, server_.address()}});
+  net::set_host_map(server_.host_map());
+  net::set_ca_file(FakeMarketplace::ca_file());
 }
 
-FakeCrm::~FakeCrm() { net::set_host_map({}); }
+FakeCrm::~FakeCrm() {
+  net::set_ca_file({});
+  net::set_host_map({});
+}
 
 void FakeCrm::arrive(const RecordedRequest& request) {
   std::function<void(const std::string&)> hook;

@@ -15,8 +15,9 @@ namespace qv::test {
 
 // The marketplace's CRM and name-card hosts, as the run meets them, on a FakeMarketplace: a member
 // update answers JSONP with "code":1 or "code":0, a tag assignment a page that says 成功 or 失败,
-// a name card a page with data-buyerId. Construction points both hosts at it (net's host map);
-// destruction clears the host map.
+// a name card a page with data-buyerId. Construction points the hosts at it (net's host map) and
+// trusts its certificate (net::set_ca_file); destruction clears both. It answers over TLS and
+// plain HTTP alike.
 class FakeCrm {
  public:
   FakeCrm();
@@ -42,6 +43,7 @@ class FakeCrm {
   // Called with each request's target as it arrives, before it is answered.
   void on_arrival(std::function<void(const std::string& target)> hook);
 
+  const FakeMarketplace& server() const { return server_; }
   // "path?query" of every request, as sent, in arrival order.
   std::vector<std::string> targets();
   // Waits until this many requests have arrived.

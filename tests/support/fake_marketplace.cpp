@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -12,11 +13,13 @@
 #include <memory>
 
 #include "core/hosts.h"
+#include "text/ascii.h"
 
 namespace qv::test {
 namespace {
 
 constexpr std::size_t kMaxHead = 1 << 20;
+constexpr unsigned char kTlsHandshake = 0x16;  // the record type a TLS connection opens with
 
 struct SslDeleter {
   void operator()(SSL* ssl) const { SSL_free(ssl); }
@@ -114,13 +117,15 @@ const char* reason(int status) {
   }
 }
 
-// An endless body has no length: it would end when the connection closes.
-std::string response_head(const ScriptedResponse& response, bool endless = false) {
+// A head that says so when the connection closes after the answer: a client would otherwise keep
+// the connection for its next request (over TLS it cannot tell that the fake closed it). An
+// endless body has no length: it would end when the connection closes.
+std::string response_head(const ScriptedResponse& response, bool closing, bool endless = false) {
   std::string head =
       "HTTP/1.1 " + std::to_string(response.status) + ' ' + reason(response.status) + "\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
   if (!endless) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-  if (response.close || endless) head += "Connection: close\r\n";
+  if (closing || endless) head += "Connection: close\r\n";
   return head + "\r\n";
 }
 
@@ -152,6 +157,15 @@ SSL_CTX* make_tls_context() {
     return nullptr;
   }
   return context;
+}
+
+// The Host line names the marketplace's domain or a host under it (a port may follow).
+bool is_marketplace_host(const std::string& host_line) {
+  const std::string host = net::ascii_lowercase(host_line.substr(0, host_line.rfind(':')));
+  const std::string domain = hosts::kMarketplaceDomain;
+  return host == domain ||
+         (host.size() > domain.size() &&
+          host.compare(host.size() - domain.size() - 1, std::string::npos, "." + domain) == 0);
 }
 
 int hex_digit(char c) {
@@ -206,15 +220,11 @@ int RecordedRequest::header_count(const std::string& name) const {
   return count;
 }
 
-FakeMarketplace::FakeMarketplace(Tls tls) {
-  listen_fd_ = listen_on_loopback(port_);
-  acceptor_ = std::thread([this] { accept_loop(listen_fd_, false); });
-  if (tls == Tls::Off) return;
-  tls_context_ = make_tls_context();
-  if (tls_context_ == nullptr) return;  // tls_port() stays 0
+FakeMarketplace::FakeMarketplace(PlainHttp plain)
+    : plain_(plain), tls_context_(make_tls_context()) {
   std::signal(SIGPIPE, SIG_IGN);
-  tls_listen_fd_ = listen_on_loopback(tls_port_);
-  tls_acceptor_ = std::thread([this] { accept_loop(tls_listen_fd_, true); });
+  listen_fd_ = listen_on_loopback(port_);
+  acceptor_ = std::thread([this] { accept_loop(); });
 }
 
 FakeMarketplace::~FakeMarketplace() {
@@ -224,50 +234,38 @@ FakeMarketplace::~FakeMarketplace() {
     for (const int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
   }
   stop_signal_.notify_all();
-  for (const int fd : {listen_fd_, tls_listen_fd_}) {
-    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-  }
+  ::shutdown(listen_fd_, SHUT_RDWR);
   acceptor_.join();
-  if (tls_acceptor_.joinable()) tls_acceptor_.join();
   ::close(listen_fd_);
-  if (tls_listen_fd_ >= 0) ::close(tls_listen_fd_);
   for (std::thread& worker : workers_) worker.join();
   SSL_CTX_free(tls_context_);
 }
 
 std::string FakeMarketplace::address() const { return "127.0.0.1:" + std::to_string(port_); }
 
-std::string FakeMarketplace::tls_address() const {
-  return "127.0.0.1:" + std::to_string(tls_port_);
-}
-
 std::string FakeMarketplace::ca_file() { return QV_TEST_TLS_DIR "/cert.pem"; }
 
 net::HostMap FakeMarketplace::host_map() const {
   net::HostMap map;
-  for (const char* host : {hosts::kMainWeb, hosts::kCrm, hosts::kNameCard, hosts::kMaker}) {
-    map[host] = address();
+  for (const char* host :
+       {hosts::kLogin, hosts::kMainWeb, hosts::kCrm, hosts::kNameCard, hosts::kMaker}) {
+    map.addresses[host] = address();
   }
-  map[hosts::kLogin] = tls_port_ != 0 ? tls_address() : address();
   return map;
 }
 
 std::string FakeMarketplace::host_map_text() const {
   std::string text;
-  for (const auto& [host, address] : host_map()) {
-    text += (text.empty() ? "" : ",") + host + '=' + address;
-  }
-  return text;
+  for (const auto& [host, address] : host_map().addresses) text += host + '=' + address + ',';
+  return text + "ca=" + ca_file();
 }
 
 std::string FakeMarketplace::browser_flags() const {
   std::string rules;
-  for (const auto& [host, address] : host_map()) {
+  for (const auto& [host, address] : host_map().addresses) {
     rules += (rules.empty() ? "" : ",") + ("MAP " + host + ' ' + address);
   }
-  std::string flags = "--host-resolver-rules=\"" + rules + '"';
-  if (tls_port_ != 0) flags += " --ignore-certificate-errors";
-  return flags;
+  return "--host-resolver-rules=\"" + rules + "\" --ignore-certificate-errors";
 }
 
 void FakeMarketplace::on(const std::string& path, ScriptedResponse response) {
@@ -294,17 +292,21 @@ int FakeMarketplace::connection_count() const {
   return connections_;
 }
 
-void FakeMarketplace::accept_loop(int listen_fd, bool secure) {
+void FakeMarketplace::accept_loop() {
   while (true) {
-    const int fd = ::accept(listen_fd, nullptr, nullptr);
+    const int fd = ::accept(listen_fd_, nullptr, nullptr);
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd < 0 || stopping_) {
       if (fd >= 0) ::close(fd);
       return;
     }
+    // TLS sends a flight of small records; Nagle's wait for their acknowledgement would hold each
+    // answer back by the client's delayed ACK.
+    const int no_delay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
     ++connections_;
     open_fds_.push_back(fd);
-    workers_.emplace_back([this, fd, secure] { serve(fd, secure); });
+    workers_.emplace_back([this, fd] { serve(fd); });
   }
 }
 
@@ -314,7 +316,14 @@ bool FakeMarketplace::wait_or_stop(std::chrono::milliseconds delay) {
   return !stopping_;
 }
 
-ScriptedResponse FakeMarketplace::script_for(const RecordedRequest& request) const {
+ScriptedResponse FakeMarketplace::answer_to(const RecordedRequest& request) const {
+  if (!request.secure && plain_ == PlainHttp::RedirectedToHttps &&
+      is_marketplace_host(request.header("Host"))) {
+    ScriptedResponse moved;
+    moved.status = 301;
+    moved.headers = {{"Location", "https://" + request.header("Host") + request.target}};
+    return moved;
+  }
   Handler handler;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -327,10 +336,13 @@ ScriptedResponse FakeMarketplace::script_for(const RecordedRequest& request) con
   return missing;
 }
 
-void FakeMarketplace::serve(int fd, bool secure) {
+void FakeMarketplace::serve(int fd) {
   Link link;
   link.fd = fd;
-  bool open = true;
+  // A TLS client speaks first with a handshake record; anything else is plain HTTP.
+  unsigned char first = 0;
+  bool open = ::recv(fd, &first, 1, MSG_PEEK) == 1;
+  const bool secure = open && first == kTlsHandshake;
   if (secure) {
     link.ssl.reset(SSL_new(tls_context_));
     open = link.ssl && SSL_set_fd(link.ssl.get(), fd) == 1 && SSL_accept(link.ssl.get()) == 1;
@@ -344,7 +356,7 @@ void FakeMarketplace::serve(int fd, bool secure) {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back(request);
     }
-    const ScriptedResponse response = script_for(request);
+    const ScriptedResponse response = answer_to(request);
     if (!wait_or_stop(response.delay)) break;
     if (response.behaviour == Behaviour::Hang) {
       wait_or_stop(std::chrono::hours(24));
@@ -356,20 +368,22 @@ void FakeMarketplace::serve(int fd, bool secure) {
       break;
     }
     if (response.behaviour == Behaviour::Stall) {
-      send_all(link, response_head(response) + response.body.substr(0, response.stall_after));
+      send_all(link, response_head(response, response.close) +
+                         response.body.substr(0, response.stall_after));
       wait_or_stop(std::chrono::hours(24));
       break;
     }
     if (response.behaviour == Behaviour::Trickle) {
-      bool sent = send_all(link, response_head(response, true));
+      bool sent = send_all(link, response_head(response, true, true));
       for (std::size_t at = 0; sent && !response.body.empty(); ++at) {
         sent = wait_or_stop(response.trickle_pause) &&
                send_all(link, response.body.substr(at % response.body.size(), 1));
       }
       break;
     }
-    if (!send_all(link, response_head(response) + response.body)) break;
-    if (response.close || wants_close(request)) {
+    const bool closing = response.close || wants_close(request);
+    if (!send_all(link, response_head(response, closing) + response.body)) break;
+    if (closing) {
       if (link.ssl) SSL_shutdown(link.ssl.get());
       break;
     }

@@ -14,28 +14,30 @@
 
 struct ssl_ctx_st;
 
-// A local fake of the marketplace's and the maker's web servers: plain HTTP on an ephemeral
-// loopback port, in-process. It records every request as it came over the wire and answers each
-// path as the test scripted it. Point the program's hosts at it with qv::net::set_host_map(
-// fake.host_map()); requests keep their real host names.
+// A local fake of the marketplace's and the maker's web servers on an ephemeral loopback port,
+// in-process: plain HTTP and HTTPS on the same port, told apart by each connection's first byte,
+// with a self-signed certificate for *.taobao.com and the maker's host (made at build time;
+// ca_file() is its PEM). It records every request as it came over the wire and answers each path
+// as the test scripted it. Point the program's hosts at it with qv::net::set_host_map(
+// fake.host_map()) and trust it with qv::net::set_ca_file(fake.ca_file()); requests keep their
+// real host names.
 //
 //   qv::test::FakeMarketplace fake;
 //   qv::test::ScriptedResponse page;
 //   page.body = "<html>...</html>";
 //   fake.on("/label/label_list.htm", page);
 //   qv::net::set_host_map(fake.host_map());
+//   qv::net::set_ca_file(fake.ca_file());
 //
-// With Tls::On the same fake also serves HTTPS on a second port, tls_port(), with a self-signed
-// certificate for *.taobao.com and the maker's host (made at build time; ca_file() is its PEM).
-// host_map() then sends the login host to the HTTPS port and every other host to the plain one;
-// the scripts are shared by both ports. libcurl trusts the certificate after
-// qv::net::set_ca_file(fake.ca_file()). The embedded browser is pointed at the fake, and told to
-// accept the certificate, by setting QTWEBENGINE_CHROMIUM_FLAGS to browser_flags() before it
-// starts, which gives (test only; the program never turns certificate checks off)
-//   --host-resolver-rules="MAP login.taobao.com 127.0.0.1:TLS,MAP crm.taobao.com
-//   127.0.0.1:PLAIN,..."
-//   --ignore-certificate-errors
-// Note: a TLS fake ignores SIGPIPE process-wide (a write to a closed TLS connection raises it).
+// With PlainHttp::RedirectedToHttps it answers plain HTTP for a marketplace host as the live
+// marketplace does: 301 to the same address over https. Another process reaches it through
+// QUORVANE_HOST_MAP=host_map_text() (its ca= entry included). The embedded browser is pointed at
+// the fake, and told to accept the certificate, by setting QTWEBENGINE_CHROMIUM_FLAGS to
+// browser_flags() before it starts, which gives (test only; the program never turns certificate
+// checks off)
+//   --host-resolver-rules="MAP crm.taobao.com 127.0.0.1:PORT,MAP login.taobao.com
+//   127.0.0.1:PORT,..." --ignore-certificate-errors
+// Note: the fake ignores SIGPIPE process-wide (a write to a closed TLS connection raises it).
 namespace qv::test {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -47,7 +49,7 @@ struct RecordedRequest {
   std::string header_block;  // the header lines as sent, joined by CR LF, no final CR LF
   HeaderList headers;
   std::string body;
-  bool secure = false;  // came over the HTTPS port
+  bool secure = false;  // came over TLS
 
   // The value of the first header of that name (any case); empty when there is none.
   std::string header(const std::string& name) const;
@@ -85,25 +87,25 @@ inline ScriptedResponse utf8_page(std::string body) {
   return response;
 }
 
-enum class Tls { Off, On };
+// What a plain-HTTP request gets.
+enum class PlainHttp {
+  Answered,           // the script, as over TLS
+  RedirectedToHttps,  // for a host under taobao.com, 301 to https; the maker's host is answered
+};
 
 class FakeMarketplace {
  public:
-  explicit FakeMarketplace(Tls tls = Tls::Off);
+  explicit FakeMarketplace(PlainHttp plain = PlainHttp::Answered);
   ~FakeMarketplace();
   FakeMarketplace(const FakeMarketplace&) = delete;
   FakeMarketplace& operator=(const FakeMarketplace&) = delete;
 
-  int port() const { return port_; }
-  std::string address() const;                // "127.0.0.1:port"
-  int tls_port() const { return tls_port_; }  // 0 without TLS
-  std::string tls_address() const;            // "127.0.0.1:tls_port"
-  static std::string ca_file();               // the certificate's PEM file
+  std::string address() const;   // "127.0.0.1:port"
+  static std::string ca_file();  // the certificate's PEM file
 
-  // Every host of the marketplace and of the maker, sent to this server (the login host to the
-  // HTTPS port when there is one).
+  // Every host of the marketplace and of the maker, sent to this server.
   net::HostMap host_map() const;
-  // host_map() as QUORVANE_HOST_MAP reads it.
+  // host_map() as QUORVANE_HOST_MAP reads it, with "ca=" naming ca_file().
   std::string host_map_text() const;
   // The QTWEBENGINE_CHROMIUM_FLAGS that point the embedded browser at this server.
   std::string browser_flags() const;
@@ -119,15 +121,14 @@ class FakeMarketplace {
   int connection_count() const;
 
  private:
-  void accept_loop(int listen_fd, bool secure);
-  void serve(int fd, bool secure);
+  void accept_loop();
+  void serve(int fd);
   bool wait_or_stop(std::chrono::milliseconds delay);  // false when stopping
-  ScriptedResponse script_for(const RecordedRequest& request) const;
+  ScriptedResponse answer_to(const RecordedRequest& request) const;
 
+  PlainHttp plain_;
   int listen_fd_ = -1;
   int port_ = 0;
-  int tls_listen_fd_ = -1;
-  int tls_port_ = 0;
   ssl_ctx_st* tls_context_ = nullptr;
   mutable std::mutex mutex_;
   std::condition_variable stop_signal_;
@@ -138,7 +139,6 @@ class FakeMarketplace {
   std::vector<std::thread> workers_;
   int connections_ = 0;
   std::thread acceptor_;
-  std::thread tls_acceptor_;
 };
 
 }  // namespace qv::test

@@ -1,5 +1,5 @@
-// The embedded browser against a TLS fake: it reaches the login host over HTTPS and the other
-// hosts over plain HTTP with the fake's browser flags, which must be set before it starts.
+// The embedded browser against an HTTPS-only fake, with the fake's browser flags, which must be
+// set before it starts: it reaches the hosts over HTTPS, and plain HTTP is sent there.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,7 +14,7 @@ namespace qv::test {
 namespace {
 
 FakeMarketplace& fake() {
-  static FakeMarketplace server(Tls::On);
+  static FakeMarketplace server(PlainHttp::RedirectedToHttps);
   return server;
 }
 
@@ -33,21 +33,22 @@ std::string load_text(QWebEnginePage& page, const char* url) {
   return text.toStdString();
 }
 
-TEST(FakeMarketplace, LoadsTheLoginHostOverHttpsAndOthersOverHttp) {
+TEST(FakeMarketplace, BrowserReachesTheHostsOverHttpsAndIsSentFromPlainHttpThere) {
   fake().on("/member/login.jhtml", utf8_page("<html><body>登录表单</body></html>"));
   QWebEngineProfile profile;
   QWebEnginePage page(&profile);
 
   EXPECT_EQ(load_text(page, "https://login.taobao.com/member/login.jhtml"), "登录表单");
   EXPECT_EQ(load_text(page, "http://crm.taobao.com/member/login.jhtml"), "登录表单");
+  EXPECT_EQ(page.url().toString().toStdString(), "https://crm.taobao.com/member/login.jhtml");
 
   std::vector<std::pair<std::string, bool>> seen;
   for (const RecordedRequest& request : fake().requests()) {
     if (request.target == "/member/login.jhtml")
       seen.emplace_back(request.header("Host"), request.secure);
   }
-  const std::vector<std::pair<std::string, bool>> expected = {{"login.taobao.com", true},
-                                                              {"crm.taobao.com", false}};
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"login.taobao.com", true}, {"crm.taobao.com", false}, {"crm.taobao.com", true}};
   EXPECT_EQ(seen, expected);
 }
 

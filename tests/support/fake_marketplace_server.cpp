@@ -1,7 +1,8 @@
-// The fake marketplace of the end-to-end tests as a stand-alone server, for trying the program
-// without the real marketplace (scripts/demo). It writes a GBK buyer file of buyers that it
-// knows into the folder it is given, prints what the program needs to reach it as NAME=value
-// lines, and serves until SIGINT or SIGTERM.
+// The fake marketplace of the end-to-end tests as a stand-alone server, HTTPS-only like the live
+// marketplace, for trying the program without the real marketplace (scripts/demo). It writes a
+// GBK buyer file of buyers that it knows into the folder it is given, prints what the program
+// and its browser need to reach it (the host map with the certificate to trust, the browser's
+// flags) as NAME=value lines, and serves until SIGINT or SIGTERM.
 #include <signal.h>
 
 #include <cstdio>

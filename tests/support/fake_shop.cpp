@@ -31,7 +31,7 @@ ScriptedResponse to_login_page() {
   response.status = 302;
   response.headers = {
       {"Location",
-       "https://login.taobao.com/member/login.jhtml?redirectURL=http%3A%2F%2Fcrm.taobao.com%2F"}};
+       "https://login.taobao.com/member/login.jhtml?redirectURL=https%3A%2F%2Fcrm.taobao.com%2F"}};
   return response;
 }
 
@@ -47,10 +47,13 @@ FakeShop::FakeShop() {
     // Distinct enough to be searched for in files.
     session_secret_ = "sess7f3a9c" + std::to_string(++session_serial_);
     ScriptedResponse response = utf8_page("<html><body>welcome back</body></html>");
-    response.headers.push_back(
-        {"Set-Cookie", "cookie2=" + session_secret_ + "; Domain=.taobao.com; Path=/; HttpOnly"});
-    response.headers.push_back(
-        {"Set-Cookie", std::string("tracknick=") + kUser + "; Domain=.taobao.com; Path=/"});
+    // As the live marketplace sets them: for https only, and sent along from other sites' pages.
+    response.headers.push_back({"Set-Cookie", "cookie2=" + session_secret_ +
+                                                  "; Domain=.taobao.com; Path=/; HttpOnly; Secure; "
+                                                  "SameSite=None"});
+    response.headers.push_back({"Set-Cookie", std::string("tracknick=") + kUser +
+                                                  "; Domain=.taobao.com; Path=/; Secure; "
+                                                  "SameSite=None"});
     return response;
   });
   server_.on("/label/label_list.htm",

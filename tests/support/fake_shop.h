@@ -9,11 +9,13 @@
 
 #include "support/fake_marketplace.h"
 
-// The marketplace as a seller's day meets it, on one local fake serving every host (the login
-// host over HTTPS): a login form that sets the session cookies, the CRM tag page naming the shop,
-// the name cards of known buyers, member updates with a daily allowance and the tag assignments,
-// and the maker's version file and development log. It records who was added under which tag.
-// The end-to-end tests drive the program against it; fake_marketplace_server serves it alone.
+// The marketplace as a seller's day meets it, on one local fake serving every host, the
+// marketplace's over HTTPS only as the live one (plain HTTP is sent to https, login cookies are
+// Secure): a login form that sets the session cookies, the CRM tag page naming the shop, the name
+// cards of known buyers, member updates with a daily allowance and the tag assignments, and the
+// maker's version file and development log (over plain HTTP). It records who was added under
+// which tag. The end-to-end tests drive the program against it; fake_marketplace_server serves it
+// alone.
 namespace qv::test {
 
 class FakeShop {
@@ -59,7 +61,7 @@ class FakeShop {
   ScriptedResponse tag_assignment(const RecordedRequest& request);
   ScriptedResponse name_card(const RecordedRequest& request) const;
 
-  FakeMarketplace server_{Tls::On};
+  FakeMarketplace server_{PlainHttp::RedirectedToHttps};
   mutable std::mutex mutex_;
   std::string session_secret_;  // the login cookie's value while the login is valid
   int session_serial_ = 0;
