@@ -201,6 +201,10 @@ HttpReply perform(const HttpCall& call) {
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
 
   const CURLcode code = curl_easy_perform(handle);
+  char* last_url = nullptr;
+  if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &last_url) == CURLE_OK && last_url) {
+    transfer.reply.url = last_url;
+  }
   // The handle outlives this call's lists.
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(handle, CURLOPT_CONNECT_TO, nullptr);

@@ -49,6 +49,7 @@ struct HttpReply {
   bool cancelled = false;
   std::string headers;  // raw header block of the last response, status line first
   std::string body;     // what arrived of the body, even when the transfer failed later
+  std::string url;      // the address of the last response (after the redirects followed)
 };
 
 HttpReply perform(const HttpCall& call);

@@ -111,6 +111,7 @@ std::string web_request(WebRequest& request) {
   HttpReply reply = perform(call);
   if (reply.cancelled) return {};
   request.response_headers = reply.headers;
+  request.final_url = reply.url;
   read_response_headers(request);
 
   return page_text(reply.body, request.response_headers);

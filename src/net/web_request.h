@@ -35,6 +35,7 @@ struct WebRequest {
   std::string body_bytes;               // in: the body, before body_text
   std::optional<std::string> proxy;     // in: "host:port" of a proxy for plain-HTTP requests
   std::string response_headers;         // out: raw header block, status line first
+  std::string final_url;                // out: the address that answered, redirects followed
   const CancelToken* cancel = nullptr;  // in: aborts the request at once from another thread
 };
 

@@ -78,6 +78,8 @@ BuyerOutcome BuyerOutcome::busy(int retry_after_seconds) {
 BuyerOutcome answer_without_verdict(const MarketplaceAnswer& answer) {
   const int status = net::status_code(answer.headers);
   if (status == 0) return {Failure::NoAnswer, {}};
+  // A request whose redirects were followed may land on the check page itself.
+  if (net::is_check_page(answer.url)) return BuyerOutcome::verification(answer.url);
   const net::Interruption interruption = net::interruption_in(answer.headers, answer.body);
   switch (interruption.kind) {
     case net::InterruptionKind::Verification:

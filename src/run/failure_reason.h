@@ -58,10 +58,11 @@ bool is_buyers_own(Failure failure);
 std::string failure_reason_text(const BuyerOutcome& outcome);
 
 // One answer of the marketplace: the raw header block of the response (status line first; empty
-// when no response came) and the body as text.
+// when no response came), the body as text and the address that gave it.
 struct MarketplaceAnswer {
   std::string headers;
   std::string body;
+  std::string url = {};  // the address that answered, after the redirects followed
 };
 
 // What the answer tells before its verdict is read: NoAnswer, Verification, Busy, LoginExpired,

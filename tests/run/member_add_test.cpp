@@ -256,6 +256,12 @@ test::ScriptedResponse card_answer(int status, std::string body,
   return answer;
 }
 
+test::ScriptedResponse redirect_answer(const std::string& location) {
+  test::ScriptedResponse answer = card_answer(302, "");
+  answer.headers = {{"Location", location}};
+  return answer;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, NameCard,
     testing::Values(
@@ -266,6 +272,17 @@ INSTANTIATE_TEST_SUITE_P(
         NameCardCase{"server_error", card_answer(502, "<html>Bad Gateway</html>"),
                      Failure::NoAnswer, 1},
         NameCardCase{"dropped", card_answer(200, "", test::Behaviour::Drop), Failure::NoAnswer, 1},
+        NameCardCase{
+            "verification",
+            card_answer(200,
+                        "{\"ret\":[\"FAIL_SYS_USER_VALIDATE\"],\"data\":{\"url\":"
+                        "\"https://tradecard.taobao.com/_____tmd_____/punish?x5secdata=c\"}}"),
+            Failure::Verification, 0},
+        NameCardCase{
+            "redirected_to_the_check_page",
+            redirect_answer("https://tradecard.taobao.com/_____tmd_____/punish?x5secdata=c"),
+            Failure::Verification, 0},
+        NameCardCase{"busy", card_answer(429, ""), Failure::Busy, 0},
         NameCardCase{
             "login_page",
             card_answer(200, "<form action=\"https://login.taobao.com/member/login.jhtml\">"),
