@@ -348,6 +348,9 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
   std::vector<int> refused_rows;
   // The row whose member update the marketplace confirmed: sent again, it gets its tag only.
   int member_confirmed_row = -1;
+  // The ID that the name card gave the row sent again (after a wait), so it is not asked twice.
+  int resolved_row = -1;
+  std::string resolved_id;
   for (int i = 1; i <= scope.rows; ++i) {
     const int index = i - 1;
     buyers::BuyerRow row;
@@ -383,11 +386,14 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
       if (result.empty()) {
         if (!wait_until(scope, scope.next_send)) return;
         log("正在添加" + std::to_string(i) + "会员:" + row.buyer_nick + "\r\n");
+        if (key.buyer_id.empty() && resolved_row == index) key.buyer_id = resolved_id;
         if (key.buyer_id.empty()) {
           const BuyerIdLookup card =
               requests_.resolve_buyer_id(RunContext{log, run->cancel, {}, {}, {}}, row.buyer_nick);
           key.buyer_id = card.buyer_id;
           no_buyer_id = card.outcome;
+          resolved_row = index;
+          resolved_id = card.buyer_id;
           if (!look_up()) return;
         }
       }

@@ -855,19 +855,18 @@ TEST_P(Verification, PausesOnTheBuyerUntilTheCheckIsPassed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Verification,
-    testing::Values(
-        VerificationCase{"at_the_member_update",
-                         "2",
-                         {"add:1", "resolve:nick2", "add:2", "resolve:nick2", "add:2", "add:3"},
-                         {"0/10", "1/10", "2/10", "3/10"}},
-        VerificationCase{"at_the_tag_assignment",
-                         "tag:2",
-                         {"add:1", "resolve:nick2", "add:2", "resolve:nick2", "tag:2", "add:3"},
-                         {"0/10", "1/10", "2/10", "3/10"}},
-        VerificationCase{"at_the_name_card",
-                         "card:nick2",
-                         {"add:1", "resolve:nick2", "resolve:nick2", "add:2", "add:3"},
-                         {"0/10", "1/10", "2/10", "3/10"}}),
+    testing::Values(VerificationCase{"at_the_member_update",
+                                     "2",
+                                     {"add:1", "resolve:nick2", "add:2", "add:2", "add:3"},
+                                     {"0/10", "1/10", "2/10", "3/10"}},
+                    VerificationCase{"at_the_tag_assignment",
+                                     "tag:2",
+                                     {"add:1", "resolve:nick2", "add:2", "tag:2", "add:3"},
+                                     {"0/10", "1/10", "2/10", "3/10"}},
+                    VerificationCase{"at_the_name_card",
+                                     "card:nick2",
+                                     {"add:1", "resolve:nick2", "resolve:nick2", "add:2", "add:3"},
+                                     {"0/10", "1/10", "2/10", "3/10"}}),
     [](const testing::TestParamInfo<VerificationCase>& info) {
       return std::string(info.param.name);
     });

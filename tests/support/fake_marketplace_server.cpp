@@ -15,6 +15,8 @@
 namespace {
 
 constexpr int kDistinctBuyers = 48;
+constexpr int kAcceptedBetweenChecks = 20;
+constexpr int kRequestsBeforeBusy = 10;
 
 // 50 lines: a third without IDs, every tenth buyer unknown to the marketplace, two lines twice.
 std::string demo_buyer_file(qv::test::FakeShop& shop) {
@@ -46,6 +48,11 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   qv::test::FakeShop shop;
+  // As the live marketplace meets a busy seller: a check page to pass now and then, and a moment
+  // when it is too busy to answer.
+  shop.verify_every(kAcceptedBetweenChecks);
+  shop.interrupt("/wangwang/updateMemberInfo.do", qv::test::Interruption::TooManyRequests,
+                 kRequestsBeforeBusy);
   const std::string buyer_file = std::string(argv[1]) + "/demo_buyers.txt";
   std::ofstream(buyer_file, std::ios::binary) << demo_buyer_file(shop);
 
@@ -55,6 +62,7 @@ int main(int argc, char** argv) {
   std::printf("DEMO_PASSWORD=%s\n", qv::test::FakeShop::kPassword);
   std::printf("DEMO_BUYER_FILE=%s\n", buyer_file.c_str());
   std::printf("DEMO_SHOP=%s\n", qv::test::FakeShop::kShopName);
+  std::printf("DEMO_CHECK_EVERY=%d\n", kAcceptedBetweenChecks);
   std::fflush(stdout);
 
   int signal_number = 0;

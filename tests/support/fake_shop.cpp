@@ -1,5 +1,7 @@
 #include "support/fake_shop.h"
 
+#include <cstdlib>
+
 #include "text/charset.h"
 
 namespace qv::test {
@@ -23,6 +25,15 @@ ScriptedResponse login_form(const std::string& error) {
                    FakeShop::kPassword +
                    "\"></p>"
                    "<input type=\"submit\" id=\"go\" value=\"登录\"></form></body></html>");
+}
+
+// The value of the request's cookie of that name; empty without one.
+std::string cookie_value(const RecordedRequest& request, const std::string& name) {
+  const std::string cookies = "; " + request.header("Cookie");
+  const std::size_t at = cookies.find("; " + name + '=');
+  if (at == std::string::npos) return {};
+  const std::size_t begin = at + name.size() + 3;
+  return cookies.substr(begin, cookies.find(';', begin) - begin);
 }
 
 // What the marketplace answers a CRM request without a valid login: off to the login page.
@@ -64,6 +75,15 @@ FakeShop::FakeShop() {
              [this](const RecordedRequest& request) { return tag_assignment(request); });
   server_.on("/tradecard/nameCard.htm",
              [this](const RecordedRequest& request) { return name_card(request); });
+  server_.on(kCheckPagePath, [](const RecordedRequest& request) { return check_page(request); });
+  server_.on(kCheckPassPath, [this](const RecordedRequest& request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string check_id = request.query("x5secdata");
+    const std::string pass = "pass" + check_id;
+    passes_[pass] = std::atoi(check_id.c_str() + std::string("chk").size());
+    return check_pass(pass);
+  });
+  server_.on("/", [](const RecordedRequest&) { return home_page(); });
   server_.on("/FTPbeifen/pemdo/rj2.txt", [](const RecordedRequest&) {
     return gbk_text(
         "版本|2.1\r\n下载|http://update.quorvane.example/q.zip\r\n"
@@ -91,6 +111,56 @@ void FakeShop::reset() {
   member_updates_ = 0;
   expire_after_ = -1;
   tag_page_delay_ = std::chrono::milliseconds(0);
+  interruptions_.clear();
+  passes_.clear();
+  checks_passed_ = 0;
+  verify_every_ = 0;
+  accepted_since_check_ = 0;
+}
+
+void FakeShop::interrupt(const std::string& path, Interruption how, int after) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  interruptions_[path] = {how, after, {}};
+}
+
+void FakeShop::verify_every(int accepted) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  verify_every_ = accepted;
+}
+
+int FakeShop::checks_passed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return checks_passed_;
+}
+
+std::optional<ScriptedResponse> FakeShop::interruption_for(const std::string& path,
+                                                           const RecordedRequest& request) {
+  if (verify_every_ > 0 && accepted_since_check_ >= verify_every_ &&
+      interruptions_.count(path) == 0 && path == "/wangwang/updateMemberInfo.do") {
+    interruptions_[path] = {Interruption::VerificationJson, 0, {}};
+    accepted_since_check_ = 0;
+  }
+  const auto found = interruptions_.find(path);
+  if (found == interruptions_.end()) return std::nullopt;
+  PendingInterruption& pending = found->second;
+  if (pending.after > 0) {
+    --pending.after;
+    return std::nullopt;
+  }
+  if (!is_verification(pending.how)) {
+    const Interruption how = pending.how;
+    interruptions_.erase(found);
+    return interruption_answer(how, {});
+  }
+  if (pending.check == 0) {
+    pending.check = ++check_serial_;
+  } else if (const auto pass = passes_.find(cookie_value(request, kPassCookie));
+             pass != passes_.end() && pass->second >= pending.check) {
+    interruptions_.erase(found);
+    ++checks_passed_;
+    return std::nullopt;
+  }
+  return interruption_answer(pending.how, "chk" + std::to_string(pending.check));
 }
 
 void FakeShop::add_buyer(const std::string& nick, const std::string& buyer_id) {
@@ -182,6 +252,9 @@ ScriptedResponse FakeShop::member_update(const RecordedRequest& request) {
         break;
     }
   }
+  if (auto interrupted = interruption_for("/wangwang/updateMemberInfo.do", request)) {
+    return *interrupted;
+  }
   if (!logged_in(request)) return to_login_page();
   if (request.query("_tb_token_") != kToken) {
     return utf8_page("jsonp43({\"code\":0,\"msg\":\"_tb_token_ invalid\"})");
@@ -193,6 +266,7 @@ ScriptedResponse FakeShop::member_update(const RecordedRequest& request) {
     return utf8_page("jsonp43({\"code\":0,\"msg\":\"今日添加会员数已达上限\"})");
   }
   ++accepted_today_;
+  ++accepted_since_check_;
   members_.insert(buyer_id);
   if (expire_after_ >= 0 && static_cast<int>(members_.size()) >= expire_after_) {
     session_secret_.clear();
@@ -204,6 +278,9 @@ ScriptedResponse FakeShop::member_update(const RecordedRequest& request) {
 ScriptedResponse FakeShop::tag_assignment(const RecordedRequest& request) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string buyer_id = request.query("buyerId");
+  if (auto interrupted = interruption_for("/member/resultMessage.htm", request)) {
+    return *interrupted;
+  }
   if (!logged_in(request)) return to_login_page();
   if (request.query("_tb_token_") != kToken || members_.count(buyer_id) == 0 ||
       request.query("event_submit_doAddMemberGroup").empty()) {
@@ -213,10 +290,13 @@ ScriptedResponse FakeShop::tag_assignment(const RecordedRequest& request) {
   return utf8_page("<p>设置成功</p>");
 }
 
-ScriptedResponse FakeShop::name_card(const RecordedRequest& request) const {
+ScriptedResponse FakeShop::name_card(const RecordedRequest& request) {
   const std::string uid = request.query("uid");
   const std::string prefix = "cntaobao";
   std::lock_guard<std::mutex> lock(mutex_);
+  if (auto interrupted = interruption_for("/tradecard/nameCard.htm", request)) {
+    return *interrupted;
+  }
   if (uid.compare(0, prefix.size(), prefix) != 0) return utf8_page("<p>no such buyer</p>");
   std::string nick = net::gbk_to_utf8(uid.substr(prefix.size()));
   auto buyer = buyer_ids_.find(nick);

@@ -3,10 +3,12 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/fake_interruptions.h"
 #include "support/fake_marketplace.h"
 
 // The marketplace as a seller's day meets it, on one local fake serving every host, the
@@ -47,6 +49,14 @@ class FakeShop {
   // The login expires once, right after this many accepted member updates (before their
   // tagging).
   void expire_session_after(int accepted);
+  // The next request to `path` (the member update, the tag assignment or the name card), once
+  // `after` more have gone through, meets `how`. A verification holds for that path until a
+  // request carries the pass of its check page or of a later one; a busy answer comes once.
+  void interrupt(const std::string& path, Interruption how, int after = 0);
+  // After every `accepted` accepted member updates, the next one asks for verification.
+  void verify_every(int accepted);
+  // Requests that carried the pass of their check page and went through.
+  int checks_passed() const;
 
   // Group ids that each buyer was put under, in order.
   std::map<std::string, std::vector<std::string>> tagged() const;
@@ -59,7 +69,16 @@ class FakeShop {
   ScriptedResponse tag_page(const RecordedRequest& request) const;
   ScriptedResponse member_update(const RecordedRequest& request);
   ScriptedResponse tag_assignment(const RecordedRequest& request);
-  ScriptedResponse name_card(const RecordedRequest& request) const;
+  ScriptedResponse name_card(const RecordedRequest& request);
+  // The interruption that the request meets, if any; called with mutex_ held.
+  std::optional<ScriptedResponse> interruption_for(const std::string& path,
+                                                   const RecordedRequest& request);
+
+  struct PendingInterruption {
+    Interruption how;
+    int after;      // requests still to go through first
+    int check = 0;  // the serial of its check page, once a verification was answered
+  };
 
   FakeMarketplace server_{PlainHttp::RedirectedToHttps};
   mutable std::mutex mutex_;
@@ -75,6 +94,12 @@ class FakeShop {
   int member_updates_ = 0;
   int expire_after_ = -1;
   std::chrono::milliseconds tag_page_delay_{0};
+  std::map<std::string, PendingInterruption> interruptions_;  // by path
+  std::map<std::string, int> passes_;  // x5sec value -> the serial of the check it passed
+  int check_serial_ = 0;
+  int checks_passed_ = 0;
+  int verify_every_ = 0;
+  int accepted_since_check_ = 0;
 };
 
 }  // namespace qv::test
