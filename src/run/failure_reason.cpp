@@ -3,30 +3,22 @@
 #include <QRegularExpression>
 #include <QString>
 #include <algorithm>
-#include <initializer_list>
 
 #include "core/hosts.h"
 #include "net/interruption.h"
 #include "net/url_parts.h"
 #include "text/ascii.h"
 #include "text/json_string.h"
+#include "text/text_util.h"
 
 namespace qv::run {
 namespace {
 
+using net::contains;
+using net::contains_any;
+
 // The longest piece of a page's own words that a reason quotes, in characters.
 constexpr int kQuotedCharacters = 60;
-
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
-
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> parts) {
-  for (std::string_view part : parts) {
-    if (contains(text, part)) return true;
-  }
-  return false;
-}
 
 bool says_not_logged_in(std::string_view text) {
   return contains_any(text, {"未登录", "请登录", "重新登录", "登录超时", "登录失效", "登录已过期",

@@ -2,26 +2,10 @@
 
 #include <cstdlib>
 
+#include "text/utf8.h"
+
 namespace qv::net {
 namespace {
-
-void append_code_point(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // The four hex digits at `at`; -1 when they are not four hex digits.
 long hex4(std::string_view text, std::size_t at) {
@@ -66,8 +50,7 @@ std::string decoded_string(std::string_view text, std::size_t at) {
             at += 6;
           }
         }
-        if (code >= 0xD800 && code < 0xE000) code = 0xFFFD;  // a lone surrogate
-        append_code_point(out, static_cast<unsigned>(code));
+        utf8::append(out, static_cast<char32_t>(code));  // a lone surrogate becomes U+FFFD
         break;
       }
       default:

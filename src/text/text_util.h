@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,18 @@ std::string text_between(std::string_view text, std::string_view start_marker,
 // with `as_utf8`, of its UTF-8 bytes. With `keep_unreserved`, ASCII letters, digits, "-" and "."
 // stay as they are; every other byte (space, "/", "_", "~" too) is escaped.
 std::string url_encode(std::string_view text, bool keep_unreserved, bool as_utf8);
+
+inline bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// Whether the text holds any of the parts.
+inline bool contains_any(std::string_view text, std::initializer_list<std::string_view> parts) {
+  for (std::string_view part : parts) {
+    if (contains(text, part)) return true;
+  }
+  return false;
+}
 
 // The text before its first NUL byte (all of it when it has none).
 inline std::string_view up_to_first_nul(std::string_view text) {

@@ -165,6 +165,29 @@ TEST_F(MemberAdd, RefusedTagCountsAndKeepsTheCountFile) {
   EXPECT_EQ(count_file(), "1");
 }
 
+// A verification is neither a refusal nor the buyer's: nothing counts, nothing says it failed.
+// Sent again after the check with its member update confirmed, the buyer gets its tag only.
+TEST_F(MemberAdd, VerificationIsNoVerdictAndTheResendTagsOnly) {
+  crm.set_tag_answer(
+      "<script>window._config_={\"action\":\"captcha\",\"url\":\"https://crm.taobao.com/"
+      "_____tmd_____/punish?x5secdata=m\"};</script>");
+  state.request_failures = 3;
+  const BuyerOutcome interrupted = member_add(state, context(), "9", "7");
+  EXPECT_EQ(interrupted.failure, Failure::Verification);
+  EXPECT_EQ(interrupted.check_url, "https://crm.taobao.com/_____tmd_____/punish?x5secdata=m");
+  EXPECT_EQ(log, (Lines{"会员添加OK！\r\n"}));
+  EXPECT_EQ(state.request_failures, 3);
+
+  crm.set_tag_answer("<p>设置成功</p>");
+  RunContext again = context();
+  again.member_added_before = true;
+  EXPECT_TRUE(member_add(state, again, "9", "7").added());
+  const Lines targets = crm.targets();
+  ASSERT_EQ(targets.size(), 3u);
+  EXPECT_EQ(targets[2].rfind(kTagAssign, 0), 0u) << "no second member update";
+  EXPECT_EQ(members_added, 1);
+}
+
 TEST_F(MemberAdd, EmptyTokenIsFetchedFirst) {
   state.session_token.set("");
   net::add_cookie({"crm.taobao.com", "/", "_tb_token_", "fresh", false, false, 0});
