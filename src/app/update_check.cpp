@@ -22,7 +22,7 @@ constexpr char kDevLogPath[] = "/FTPbeifen/pemdo/gg.txt";
 constexpr double kNewerBy = 0.0000001;
 constexpr std::chrono::seconds kUpdateCheckLimit{15};
 
-std::string maker_url(const char* path) { return std::string("http://") + hosts::kMaker + path; }
+std::string maker_url(const char* path) { return std::string("https://") + hosts::kMaker + path; }
 
 // The maker's files are GBK; one is taken as UTF-8 only on clear evidence, since GBK text is
 // often valid UTF-8 by accident. A byte that is no GBK character becomes U+FFFD, so that one bad

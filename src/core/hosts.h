@@ -13,9 +13,9 @@ inline constexpr char kNameCard[] = "tradecard.taobao.com";  // https
 inline constexpr char kTokenCookieDomain[] = "crm.taobao.com";
 inline constexpr char kMarketplaceDomain[] = "taobao.com";   // every marketplace host is under it
 inline constexpr char kLoginAccountName[] = "quorvane";      // after loginId=cntaobao
-inline constexpr char kMaker[] = "update.quorvane.example";  // http
+inline constexpr char kMaker[] = "update.quorvane.example";  // https
 
-inline constexpr char kMakerHomeLink[] = "http://update.quorvane.example/";
+inline constexpr char kMakerHomeLink[] = "https://update.quorvane.example/";
 inline constexpr char kMakerGroupLink[] = "https://qm.qq.com/";
 inline constexpr char kMakerTechLink[] = "tencent://message/?uin=10000";
 inline constexpr char kMakerSalesLink[] = "tencent://message/?uin=10001";

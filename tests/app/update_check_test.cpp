@@ -17,8 +17,8 @@ auto operator<<(std::ostream& out, const Case& c) -> decltype(c.name, out) {
   return out << c.name;
 }
 
-const std::string kVersionUrl = "http://update.quorvane.example/FTPbeifen/pemdo/rj2.txt";
-const std::string kDevLogUrl = "http://update.quorvane.example/FTPbeifen/pemdo/gg.txt";
+const std::string kVersionUrl = "https://update.quorvane.example/FTPbeifen/pemdo/rj2.txt";
+const std::string kDevLogUrl = "https://update.quorvane.example/FTPbeifen/pemdo/gg.txt";
 const std::string kDownload = "http://update.quorvane.example/q.zip";
 const std::string kTutorial = "https://update.quorvane.example/guide";
 

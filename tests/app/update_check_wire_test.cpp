@@ -3,6 +3,7 @@
 
 #include "app/update_check.h"
 #include "net/host_map.h"
+#include "net/internet_client.h"
 #include "support/fake_marketplace.h"
 #include "support/message_recorder.h"
 
@@ -18,6 +19,7 @@ test::ScriptedResponse body(std::string text) {
 TEST(UpdateCheckWire, ReadsTheMakersGbkFilesAndOffersANewerVersion) {
   test::FakeMarketplace fake;
   net::set_host_map(fake.host_map());
+  net::set_ca_file(test::FakeMarketplace::ca_file());
   // "版本", "下载", "教程", "日志" and the log's "新" in GBK.
   fake.on("/FTPbeifen/pemdo/rj2.txt",
           body("\xB0\xE6\xB1\xBE|2.2\r\n\xCF\xC2\xD4\xD8|http://update.quorvane.example/q.zip\r\n"
@@ -42,6 +44,9 @@ TEST(UpdateCheckWire, ReadsTheMakersGbkFilesAndOffersANewerVersion) {
   ASSERT_GE(fake.requests().size(), 2U);
   EXPECT_EQ(fake.requests()[0].version, "HTTP/1.0");
   EXPECT_EQ(fake.requests()[0].header("Host"), "update.quorvane.example");
+  for (const test::RecordedRequest& request : fake.requests()) {
+    EXPECT_TRUE(request.secure) << request.target << " over TLS";
+  }
 }
 
 TEST(UpdateCheckWire, ServerDownLeavesEverythingEmptyAndSaysSo) {
@@ -64,6 +69,7 @@ TEST(UpdateCheckWire, ServerDownLeavesEverythingEmptyAndSaysSo) {
 TEST(UpdateCheckWire, AServerThatTricklesCannotHoldStartUp) {
   test::FakeMarketplace fake;
   net::set_host_map(fake.host_map());
+  net::set_ca_file(test::FakeMarketplace::ca_file());
   test::ScriptedResponse trickle = body("\xB0\xE6");
   trickle.behaviour = test::Behaviour::Trickle;
   trickle.trickle_pause = std::chrono::milliseconds(500);
