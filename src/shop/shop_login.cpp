@@ -41,10 +41,15 @@ void ShopLogin::open_shop_login() {
     connect(window_, &ShopLoginWindow::check_requested, &session_, &ShopSession::check_shop);
     connect(window_, &ShopLoginWindow::sign_out_requested, this, &ShopLogin::sign_out);
     connect(window_, &ShopLoginWindow::check_passed, this, [this] {
+      pending_check_ = {};
       window_->hide();
       emit verification_passed();
       session_.verification_passed();
     });
+    // A check page closed before it was passed comes back with the window.
+    if (!pending_check_.first.isEmpty()) {
+      window_->show_check_page(pending_check_.first, pending_check_.second);
+    }
     window_->show();
   } else if (window_->isHidden()) {
     window_->show();
@@ -52,12 +57,14 @@ void ShopLogin::open_shop_login() {
 }
 
 void ShopLogin::sign_out() {
+  pending_check_ = {};
   profile_->cookieStore()->deleteAllCookies();
   kept_login_.sign_out();
   window_->start_over();
 }
 
 void ShopLogin::show_check_page(const QUrl& url, const QString& title) {
+  pending_check_ = {url, title};
   open_shop_login();
   window_->show_check_page(url, title);
   window_->raise();

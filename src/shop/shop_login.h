@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <utility>
 
 #include "shop/shop_login_window.h"
 
@@ -44,6 +47,7 @@ class ShopLogin : public QObject {
   QWebEngineProfile* profile_ = nullptr;
   BrowserCookieMirror* cookie_mirror_ = nullptr;
   QPointer<ShopLoginWindow> window_;
+  std::pair<QUrl, QString> pending_check_;  // the check page shown and not passed yet
 };
 
 }  // namespace qv::shop

@@ -20,6 +20,7 @@
 #include "shop/kept_login.h"
 #include "shop/shop_login_window.h"
 #include "shop/shop_session.h"
+#include "support/fake_interruptions.h"
 #include "support/fake_marketplace.h"
 #include "support/log_recorder.h"
 #include "support/memory_keyring.h"
@@ -278,6 +279,41 @@ TEST_F(LoginWindow, HostOnlyCookieStaysHostOnlyBothWays) {
   }
   EXPECT_EQ(net::store_cookie_text("crm.taobao.com", false), "h=1; b=2");
   EXPECT_EQ(net::store_cookie_text("shop.crm.taobao.com", false), "");
+}
+
+// A check page shows in the login window under the verification's title until the seller has
+// passed it, and comes back if the window is closed first; its pass cookie reaches the store.
+TEST_F(LoginWindow, CheckPageIsShownUntilPassedAndTheCookieReachesTheStore) {
+  fake().on(test::kCheckPagePath,
+            [](const RecordedRequest& request) { return test::check_page(request); });
+  fake().on(test::kCheckPassPath, [](const RecordedRequest&) { return test::check_pass("ok1"); });
+  fake().on("/", [](const RecordedRequest&) { return test::home_page(); });
+  const QUrl check(QStringLiteral("https://crm.taobao.com/_____tmd_____/punish?x5secdata=a"));
+  const QString title = QStringLiteral("需要验证：请在浏览器中完成验证后继续");
+  QSignalSpy passed(&shop_login, &ShopLogin::verification_passed);
+  auto check_shown = [&] {
+    ShopLoginWindow* window = shop_login.login_window();
+    auto* browser = window == nullptr ? nullptr : window->findChild<QWebEngineView*>();
+    return browser != nullptr && window->isVisible() && browser->url() == check &&
+           browser->title() == QStringLiteral("验证") && window->windowTitle() == title;
+  };
+
+  shop_login.show_check_page(check, title);
+  ASSERT_TRUE(QTest::qWaitFor(check_shown, 20000));
+  shop_login.close_login_window();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shop_login.login_window() == nullptr; }, 5000));
+  shop_login.open_shop_login();
+  ASSERT_TRUE(QTest::qWaitFor(check_shown, 20000)) << "the check comes back with the window";
+  EXPECT_TRUE(passed.isEmpty());
+
+  shop_login.login_window()->findChild<QWebEngineView*>()->page()->runJavaScript(
+      QStringLiteral("document.getElementById('slider').click()"));
+  ASSERT_TRUE(passed.wait(20000));
+  EXPECT_FALSE(shop_login.login_window()->isVisible());
+  EXPECT_EQ(shop_login.login_window()->windowTitle(), QStringLiteral("请先登录淘宝帐号"));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !store_cookies_named("x5sec").empty(); }, 5000));
+  EXPECT_TRUE(store_cookies_named("x5sec").front().secure);
+  EXPECT_EQ(store_cookies_named("x5sec").front().value, "ok1");
 }
 
 }  // namespace
