@@ -37,6 +37,12 @@
 #include "widgets/paint_pacer.h"
 
 namespace qv {
+namespace {
+
+// The run log box keeps this many last lines; the file keeps them all.
+constexpr int kRunLogLines = 10000;
+
+}  // namespace
 
 MainWindow::MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyring, QWidget* parent)
     : QWidget(parent),
@@ -55,6 +61,8 @@ MainWindow::MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyri
   setWindowTitle(QStringLiteral("Quorvane") + QString::fromUtf8(kVersion));
   controls_.update_log->setPlainText(display_text(update_log_box_text(state_.update_log)));
   controls_.dev_log->setPlainText(display_text(state_.dev_log));
+  // Each line ends in a line break: the empty block after the last line is one more.
+  controls_.run_log->setMaximumBlockCount(kRunLogLines + 1);
 
   buyers::BuyerListView& buyer_view = *this;
   buyer_actions_ = new buyers::BuyerListActions(*buyer_list_, buyer_view, gate_, this);

@@ -319,6 +319,26 @@ TEST_F(Window, RunLogKeepsTheOrderOfLinesFromAnyThread) {
   EXPECT_EQ(lines[50], QStringLiteral("last"));
 }
 
+// The box keeps the last 10,000 lines however the texts carry them.
+class RunLogBox : public Window, public testing::WithParamInterface<int> {};
+
+TEST_P(RunLogBox, KeepsTheLast10000Lines) {
+  const int lines_per_text = GetParam();
+  for (int first = 0; first < 10050; first += lines_per_text) {
+    std::string text;
+    for (int i = first; i < first + lines_per_text; ++i)
+      text += "line " + std::to_string(i) + "\r\n";
+    append_run_log(text);
+  }
+  QStringList lines = find<QPlainTextEdit>("编辑框1")->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 10001);
+  EXPECT_EQ(lines[0], QStringLiteral("line 50"));
+  EXPECT_EQ(lines[9999], QStringLiteral("line 10049"));
+  EXPECT_EQ(lines[10000], QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(LinesPerText, RunLogBox, testing::Values(1, 2, 5));
+
 TEST_F(Window, ClosingAlsoClosesTheShopLoginWindow) {
   window.show();
   find<QAbstractButton>("按钮_登录淘宝")->click();
