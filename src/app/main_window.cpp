@@ -21,7 +21,9 @@
 #include "core/hosts.h"
 #include "core/message_box.h"
 #include "core/run_log.h"
+#include "core/run_log_file.h"
 #include "core/session_state.h"
+#include "core/state_folder.h"
 #include "core/ui_thread.h"
 #include "core/version.h"
 #include "run/store_settings.h"
@@ -91,6 +93,7 @@ MainWindow::MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyri
 
 MainWindow::~MainWindow() {
   set_run_log_sink(nullptr);
+  set_run_log_file(nullptr);
   // Its import worker may be keeping a list in saved_list_, which goes before the children.
   delete buyer_actions_;
 }
@@ -109,6 +112,14 @@ void MainWindow::connect_links() {
   connect(controls_.tutorial_link, &QPushButton::clicked, this, [this] {
     if (is_web_link(state_.tutorial_url)) open_link(state_.tutorial_url);
   });
+  connect(controls_.open_log_folder_button, &QPushButton::clicked, this, [] {
+    open_link(QUrl::fromLocalFile(QString::fromStdString(state_folder())).toString().toStdString());
+  });
+}
+
+void MainWindow::keep_run_log_in_file() {
+  log_file_ = std::make_unique<RunLogFile>(state_folder());
+  set_run_log_file(log_file_.get());
 }
 
 void MainWindow::connect_buyer_list() {
