@@ -1,9 +1,9 @@
 // The main window during a long run, through the program's real main window (offscreen, built by
 // start_up as main() builds it) against an instant local fake marketplace: the UI thread's longest
 // time without answering, as the lateness of a 10 ms timer, beside the same timer's with the window
-// idle; and the cost of appending one line to the run log, which is never cleared, at its first
-// lines beside at its last (three lines a row: about 300,000). The program starts itself from a
-// folder without a store file: the run goes on without its store (no per-row durable writes,
+// idle; and the cost of appending one line to the run log, which keeps its last 10,000 lines, at
+// its first lines beside at its last (three lines a row: about 300,000). The program starts itself
+// from a folder without a store file: the run goes on without its store (no per-row durable writes,
 // which would hold 100,000 rows to about ten minutes).
 #include <sys/resource.h>
 

@@ -69,6 +69,7 @@ Environment quiet_desktop(const std::string& folder) {
   return {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvane-no-bus"},
           {"XDG_DATA_HOME", folder + "/data"},
           {"XDG_CONFIG_HOME", folder + "/config"},
+          {"XDG_STATE_HOME", folder + "/state"},
           {"QT_QPA_PLATFORM", "offscreen"}};
 }
 

@@ -21,7 +21,9 @@
 #include "core/hosts.h"
 #include "core/message_box.h"
 #include "core/run_log.h"
+#include "core/run_log_file.h"
 #include "core/session_state.h"
+#include "core/state_folder.h"
 #include "core/ui_thread.h"
 #include "core/version.h"
 #include "run/store_settings.h"
@@ -37,6 +39,12 @@
 #include "widgets/paint_pacer.h"
 
 namespace qv {
+namespace {
+
+// The run log box keeps this many last lines; the file keeps them all.
+constexpr int kRunLogLines = 10000;
+
+}  // namespace
 
 MainWindow::MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyring, QWidget* parent)
     : QWidget(parent),
@@ -55,6 +63,8 @@ MainWindow::MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyri
   setWindowTitle(QStringLiteral("Quorvane") + QString::fromUtf8(kVersion));
   controls_.update_log->setPlainText(display_text(update_log_box_text(state_.update_log)));
   controls_.dev_log->setPlainText(display_text(state_.dev_log));
+  // Each line ends in a line break: the empty block after the last line is one more.
+  controls_.run_log->setMaximumBlockCount(kRunLogLines + 1);
 
   buyers::BuyerListView& buyer_view = *this;
   buyer_actions_ = new buyers::BuyerListActions(*buyer_list_, buyer_view, gate_, this);
@@ -83,6 +93,7 @@ MainWindow::MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyri
 
 MainWindow::~MainWindow() {
   set_run_log_sink(nullptr);
+  set_run_log_file(nullptr);
   // Its import worker may be keeping a list in saved_list_, which goes before the children.
   delete buyer_actions_;
 }
@@ -101,6 +112,14 @@ void MainWindow::connect_links() {
   connect(controls_.tutorial_link, &QPushButton::clicked, this, [this] {
     if (is_web_link(state_.tutorial_url)) open_link(state_.tutorial_url);
   });
+  connect(controls_.open_log_folder_button, &QPushButton::clicked, this, [] {
+    open_link(QUrl::fromLocalFile(QString::fromStdString(state_folder())).toString().toStdString());
+  });
+}
+
+void MainWindow::keep_run_log_in_file() {
+  log_file_ = std::make_unique<RunLogFile>(state_folder());
+  set_run_log_file(log_file_.get());
 }
 
 void MainWindow::connect_buyer_list() {

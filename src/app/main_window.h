@@ -17,6 +17,7 @@ namespace qv {
 
 struct SessionState;
 class CommonFileDialog;
+class RunLogFile;
 
 namespace shop {
 class KeptLogin;
@@ -55,6 +56,9 @@ class MainWindow : public QWidget,
   // unhandled, asks whether to take it up again: Yes shows its rows, results and counters, No
   // forgets it.
   void offer_unfinished_list();
+
+  // Writes the run log to run.log in the state folder too, from now on while the window lasts.
+  void keep_run_log_in_file();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -105,6 +109,7 @@ class MainWindow : public QWidget,
   run::DedupStore store_;
   run::SavedList saved_list_;
   std::unique_ptr<run::RunController> runs_;
+  std::unique_ptr<RunLogFile> log_file_;
 };
 
 }  // namespace qv

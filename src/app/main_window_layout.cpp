@@ -102,7 +102,9 @@ constexpr Control kControls[] = {
      &MainWindowControls::total_label},
 
     {"分组框3", Kind::Group, "打标导入会员", 16, 352, 720, 168, "运行日志："},
-    {"编辑框1", Kind::Edit, "分组框3", 8, 16, 704, 144, "", &MainWindowControls::run_log},
+    {"编辑框1", Kind::Edit, "分组框3", 8, 16, 704, 122, "", &MainWindowControls::run_log},
+    {"按钮_打开日志文件夹", Kind::Button, "分组框3", 612, 142, 100, 22, "打开日志文件夹",
+     &MainWindowControls::open_log_folder_button},
 
     {"编辑框_开发日志", Kind::Edit, "软件开发日志", 5, 32, 736, 488, "",
      &MainWindowControls::dev_log},

@@ -40,8 +40,9 @@ struct MainWindowControls {
   QLabel* total_label;               // 透明标签_会员总数
   QSpinBox* pace_box;                // 数值框_间隔
 
-  QPlainTextEdit* run_log;  // 编辑框1
-  QPlainTextEdit* dev_log;  // 编辑框_开发日志
+  QPlainTextEdit* run_log;              // 编辑框1
+  QPushButton* open_log_folder_button;  // 按钮_打开日志文件夹
+  QPlainTextEdit* dev_log;              // 编辑框_开发日志
 };
 
 // Creates the main window's tab control, pages and controls, each with its object name, place,

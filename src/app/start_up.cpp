@@ -16,6 +16,7 @@ std::unique_ptr<MainWindow> start_up(SessionState& state) {
   skin::apply_skin(state, 30, 50);
   if (check_for_update(state, update_check_fetch(), open_link) == StartUp::Quit) return nullptr;
   auto window = std::make_unique<MainWindow>(state, std::make_unique<shop::QtKeyring>());
+  window->keep_run_log_in_file();
   window->offer_unfinished_list();
   return window;
 }

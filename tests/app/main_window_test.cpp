@@ -32,6 +32,7 @@
 #include "support/message_recorder.h"
 #include "support/temp_folder.h"
 #include "widgets/common_file_dialog.h"
+#include "widgets/links.h"
 #include "widgets/qt_message_boxes.h"
 
 namespace qv {
@@ -77,7 +78,8 @@ const ExpectedControl kExpected[] = {
     {"透明标签3", 220, 287, 35, 16, "总数："},
     {"透明标签_会员总数", 264, 288, 39, 16, "0"},
     {"分组框3", 16, 352, 720, 168, "运行日志："},
-    {"编辑框1", 8, 16, 704, 144, ""},
+    {"编辑框1", 8, 16, 704, 122, ""},
+    {"按钮_打开日志文件夹", 612, 142, 100, 22, "打开日志文件夹"},
     {"编辑框_开发日志", 5, 32, 736, 488, "line 1\nline 2"},
 };
 
@@ -317,6 +319,44 @@ TEST_F(Window, RunLogKeepsTheOrderOfLinesFromAnyThread) {
   ASSERT_EQ(lines.size(), 52);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(lines[i], QStringLiteral("line %1").arg(i));
   EXPECT_EQ(lines[50], QStringLiteral("last"));
+}
+
+// The box keeps the last 10,000 lines however the texts carry them.
+class RunLogBox : public Window, public testing::WithParamInterface<int> {};
+
+TEST_P(RunLogBox, KeepsTheLast10000Lines) {
+  const int lines_per_text = GetParam();
+  for (int first = 0; first < 10050; first += lines_per_text) {
+    std::string text;
+    for (int i = first; i < first + lines_per_text; ++i)
+      text += "line " + std::to_string(i) + "\r\n";
+    append_run_log(text);
+  }
+  QStringList lines = find<QPlainTextEdit>("编辑框1")->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 10001);
+  EXPECT_EQ(lines[0], QStringLiteral("line 50"));
+  EXPECT_EQ(lines[9999], QStringLiteral("line 10049"));
+  EXPECT_EQ(lines[10000], QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(LinesPerText, RunLogBox, testing::Values(1, 2, 5));
+
+TEST_F(Window, OpenLogFolderButtonOpensTheStateFolder) {
+  const std::optional<QByteArray> state_home = qEnvironmentVariableIsSet("XDG_STATE_HOME")
+                                                   ? std::optional(qgetenv("XDG_STATE_HOME"))
+                                                   : std::nullopt;
+  qputenv("XDG_STATE_HOME", QByteArray::fromStdString(dir.file("state")));
+  std::vector<std::string> opened;
+  const LinkOpener desktop =
+      set_link_opener([&](const std::string& link) { opened.push_back(link); });
+  find<QAbstractButton>("按钮_打开日志文件夹")->click();
+  set_link_opener(desktop);
+  if (state_home) {
+    qputenv("XDG_STATE_HOME", *state_home);
+  } else {
+    qunsetenv("XDG_STATE_HOME");
+  }
+  EXPECT_EQ(opened, std::vector<std::string>{"file://" + dir.file("state/quorvane")});
 }
 
 TEST_F(Window, ClosingAlsoClosesTheShopLoginWindow) {

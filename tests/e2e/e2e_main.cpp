@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvane-no-bus");
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(work_folder.file("data")));
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(work_folder.file("config")));
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(work_folder.file("state")));
   }
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
