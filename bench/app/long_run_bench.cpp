@@ -121,12 +121,4 @@ int run_child(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == kChild) return run_child(argc, argv);
-  const qv::bench::ProgramFolder folder(qv::bench::ProgramFolder::Store::None);
-  bool failed = false;
-  const std::string output = qv::bench::run_program(
-      folder.program(), folder.path(), {kChild}, qv::bench::quiet_desktop(folder.path()), failed);
-  std::fputs(output.c_str(), stdout);
-  return failed ? 1 : 0;
-}
+int main(int argc, char** argv) { return qv::bench::run_as_child(argc, argv, kChild, run_child); }

@@ -73,4 +73,14 @@ Environment quiet_desktop(const std::string& folder) {
           {"QT_QPA_PLATFORM", "offscreen"}};
 }
 
+int run_as_child(int argc, char** argv, const char* child_flag, int (*child)(int, char**)) {
+  if (argc > 1 && std::string(argv[1]) == child_flag) return child(argc, argv);
+  const ProgramFolder folder(ProgramFolder::Store::None);
+  bool failed = false;
+  const std::string output = run_program(folder.program(), folder.path(), {child_flag},
+                                         quiet_desktop(folder.path()), failed);
+  std::fputs(output.c_str(), stdout);
+  return failed ? 1 : 0;
+}
+
 }  // namespace qv::bench
