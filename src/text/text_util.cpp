@@ -81,13 +81,14 @@ void append_percent_encoded(std::string& out, unsigned char byte) {
   out += kHex[byte & 0x0F];
 }
 
-std::string url_encode(std::string_view text, bool keep_unreserved, bool as_utf8) {
-  const std::string bytes = as_utf8 ? std::string(text) : convert_charset(text, "UTF-8", "GBK");
+std::string url_encode(std::string_view text, Unreserved unreserved, Bytes bytes) {
+  const std::string encoded =
+      bytes == Bytes::Utf8 ? std::string(text) : convert_charset(text, "UTF-8", "GBK");
   std::string out;
-  out.reserve(bytes.size() * 3);
-  for (const char ch : bytes) {
+  out.reserve(encoded.size() * 3);
+  for (const char ch : encoded) {
     const auto c = static_cast<unsigned char>(ch);
-    if (keep_unreserved && is_unreserved(c)) {
+    if (unreserved == Unreserved::Kept && is_unreserved(c)) {
       out += ch;
     } else {
       append_percent_encoded(out, c);

@@ -16,10 +16,14 @@ std::string text_between(std::string_view text, std::string_view start_marker,
                          std::string_view end_marker, int start_position = 1,
                          bool case_sensitive = false);
 
-// Percent-encoding with upper-case hex of the text's GBK bytes (GB18030, so nothing is lost) or,
-// with `as_utf8`, of its UTF-8 bytes. With `keep_unreserved`, ASCII letters, digits, "-" and "."
-// stay as they are; every other byte (space, "/", "_", "~" too) is escaped.
-std::string url_encode(std::string_view text, bool keep_unreserved, bool as_utf8);
+// Which bytes of the text url_encode escapes: with Unreserved::Kept, ASCII letters, digits, "-"
+// and "." stay as they are; every other byte (space, "/", "_", "~" too) is escaped.
+enum class Unreserved { Kept, Escaped };
+// Which bytes of the text are encoded: its GBK bytes (GB18030, so nothing is lost) or its UTF-8.
+enum class Bytes { Gbk, Utf8 };
+
+// Percent-encoding with upper-case hex.
+std::string url_encode(std::string_view text, Unreserved unreserved, Bytes bytes);
 
 inline bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;

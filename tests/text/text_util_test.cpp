@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct EncodeCase {
   const char* name;
   std::string text;
-  bool keep_unreserved;
-  bool as_utf8;
+  Unreserved unreserved;
+  Bytes bytes;
   std::string expected;
 };
 
@@ -65,18 +65,19 @@ class UrlEncode : public testing::TestWithParam<EncodeCase> {};
 
 TEST_P(UrlEncode, EscapesTheRightBytes) {
   const EncodeCase& c = GetParam();
-  EXPECT_EQ(url_encode(c.text, c.keep_unreserved, c.as_utf8), c.expected);
+  EXPECT_EQ(url_encode(c.text, c.unreserved, c.bytes), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UrlEncode,
-    testing::Values(EncodeCase{"unreserved_kept", "a b/c_d.e-f~", true, false,
-                               "a%20b%2Fc%5Fd.e-f%7E"},
-                    EncodeCase{"everything_escaped", "a b", false, false, "%61%20%62"},
-                    EncodeCase{"chinese_as_gbk", "中文", true, false, "%D6%D0%CE%C4"},
-                    EncodeCase{"chinese_as_utf8", "中文", true, true, "%E4%B8%AD%E6%96%87"},
-                    EncodeCase{"low_byte_two_digits", "\n", true, true, "%0A"},
-                    EncodeCase{"empty", "", true, true, ""}),
+    testing::Values(
+        EncodeCase{"unreserved_kept", "a b/c_d.e-f~", Unreserved::Kept, Bytes::Gbk,
+                   "a%20b%2Fc%5Fd.e-f%7E"},
+        EncodeCase{"everything_escaped", "a b", Unreserved::Escaped, Bytes::Gbk, "%61%20%62"},
+        EncodeCase{"chinese_as_gbk", "中文", Unreserved::Kept, Bytes::Gbk, "%D6%D0%CE%C4"},
+        EncodeCase{"chinese_as_utf8", "中文", Unreserved::Kept, Bytes::Utf8, "%E4%B8%AD%E6%96%87"},
+        EncodeCase{"low_byte_two_digits", "\n", Unreserved::Kept, Bytes::Utf8, "%0A"},
+        EncodeCase{"empty", "", Unreserved::Kept, Bytes::Utf8, ""}),
     [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
 
 TEST(TrimSpaces, RemovesAsciiAndIdeographicSpacesOnly) {
