@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,15 +22,24 @@ std::string read_file(const std::string& path) {
   return bytes.str();
 }
 
+// Whether the line starts with a local time "YYYY-MM-DD HH:MM:SS ".
+bool stamped(const std::string& line) {
+  const std::string shape = "dddd-dd-dd dd:dd:dd ";
+  if (line.size() < shape.size()) return false;
+  for (std::size_t at = 0; at < shape.size(); ++at) {
+    const bool digit = line[at] >= '0' && line[at] <= '9';
+    if (shape[at] == 'd' ? !digit : line[at] != shape[at]) return false;
+  }
+  return true;
+}
+
 // The file's lines without their time prefix, which each must have.
 std::vector<std::string> texts_of(const std::string& path) {
-  static const std::regex stamped(R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) (.*))");
   std::vector<std::string> texts;
   std::istringstream lines(read_file(path));
   for (std::string line; std::getline(lines, line);) {
-    std::smatch parts;
-    EXPECT_TRUE(std::regex_match(line, parts, stamped)) << line;
-    texts.push_back(parts[2]);
+    EXPECT_TRUE(stamped(line)) << line;
+    texts.push_back(stamped(line) ? line.substr(20) : line);
   }
   return texts;
 }
