@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "run/store_schema.h"
+#include "store/store_schema.h"
 
 namespace qv::bench {
 
@@ -22,7 +22,7 @@ ProgramFolder::ProgramFolder(Store store) {
   if (store == Store::None) return;
   sqlite3* db = nullptr;
   if (sqlite3_open(folder_.file("data.edb").c_str(), &db) != SQLITE_OK ||
-      sqlite3_exec(db, run::kStoreSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      sqlite3_exec(db, store::kStoreSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
     std::fprintf(stderr, "cannot make the store in %s\n", path().c_str());
   }
   sqlite3_close(db);

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "core/run_log.h"
-#include "run/dedup_store.h"
 #include "run/run_state.h"
+#include "store/store.h"
 
 namespace qv::bench {
 namespace {
@@ -77,84 +77,61 @@ void reset_piece_times() {
 using qv::bench::on_worker;
 using qv::bench::timed;
 using StringRef = const std::string&;
+#define QV_COMMA ,
 
 extern "C" CURLcode __real_curl_easy_perform(CURL* handle);
 extern "C" CURLcode __wrap_curl_easy_perform(CURL* handle) {
   return timed(qv::bench::requests, true, [&] { return __real_curl_easy_perform(handle); });
 }
 
+// The store's member functions take the store as their first argument.
+namespace qv::store {
+
+#define QV_TIMED_STORE_CALL(Result, name, mangled, params, args)                     \
+  Result real_##name(Store* self params) __asm__("__real_" mangled);                 \
+  Result timed_##name(Store* self params) __asm__("__wrap_" mangled);                \
+  Result timed_##name(Store* self params) {                                          \
+    return timed(bench::store, on_worker(), [&] { return real_##name(self args); }); \
+  }
+
+QV_TIMED_STORE_CALL(StoreOpening, open_records, "_ZN2qv5store5Store12open_recordsEv", , )
+QV_TIMED_STORE_CALL(void, close_records, "_ZN2qv5store5Store13close_recordsEv", , )
+QV_TIMED_STORE_CALL(StoreLookup, lookup, "_ZN2qv5store5Store6lookupERKNS0_8StoreKeyE",
+                    QV_COMMA const StoreKey& key, QV_COMMA key)
+QV_TIMED_STORE_CALL(StoreRemember, remember,
+                    "_ZN2qv5store5Store8rememberERKNS0_8StoreKeyESt8optionalINS0_10ListResultEE",
+                    QV_COMMA const StoreKey& key QV_COMMA std::optional<ListResult> listed,
+                    QV_COMMA key QV_COMMA listed)
+QV_TIMED_STORE_CALL(void, keep_result, "_ZN2qv5store5Store11keep_resultENS0_10ListResultE",
+                    QV_COMMA ListResult listed, QV_COMMA listed)
+QV_TIMED_STORE_CALL(std::optional<int>, adds_on,
+                    "_ZN2qv5store5Store7adds_onERKNSt7__cxx1112basic_stringIcSt11char_"
+                    "traitsIcESaIcEEES9_",
+                    QV_COMMA StringRef shop QV_COMMA StringRef day, QV_COMMA shop QV_COMMA day)
+QV_TIMED_STORE_CALL(StoreRemember, count_add,
+                    "_ZN2qv5store5Store9count_addERKNSt7__cxx1112basic_stringIcSt11char_"
+                    "traitsIcESaIcEEES9_",
+                    QV_COMMA StringRef shop QV_COMMA StringRef day, QV_COMMA shop QV_COMMA day)
+
+}  // namespace qv::store
+
 namespace qv::run {
 
-StoreOpening real_open_store(DedupStore&) __asm__(
-    "__real__ZN2qv3run10open_storeERNS0_10DedupStoreE");
-StoreOpening timed_open_store(DedupStore& s) __asm__(
-    "__wrap__ZN2qv3run10open_storeERNS0_10DedupStoreE");
-StoreOpening timed_open_store(DedupStore& s) {
-  return timed(bench::store, on_worker(), [&] { return real_open_store(s); });
+void real_show_while_running(const std::shared_ptr<Run>&, std::function<void()>) __asm__(
+    "__real__ZN2qv3run18show_while_runningERKSt10shared_ptrINS0_3RunEESt8functionIFvvEE");
+void timed_show_while_running(const std::shared_ptr<Run>& run, std::function<void()> call) __asm__(
+    "__wrap__ZN2qv3run18show_while_runningERKSt10shared_ptrINS0_3RunEESt8functionIFvvEE");
+void timed_show_while_running(const std::shared_ptr<Run>& run, std::function<void()> call) {
+  timed(bench::ui_hops, on_worker(), [&] { real_show_while_running(run, std::move(call)); });
 }
 
-void real_close_store(DedupStore&) __asm__("__real__ZN2qv3run11close_storeERNS0_10DedupStoreE");
-void timed_close_store(DedupStore& s) __asm__("__wrap__ZN2qv3run11close_storeERNS0_10DedupStoreE");
-void timed_close_store(DedupStore& s) {
-  timed(bench::store, on_worker(), [&] { real_close_store(s); });
-}
-
-StoreLookup real_store_lookup(DedupStore&, const StoreKey&) __asm__(
-    "__real__ZN2qv3run12store_lookupERNS0_10DedupStoreERKNS0_8StoreKeyE");
-StoreLookup timed_store_lookup(DedupStore& s, const StoreKey& k) __asm__(
-    "__wrap__ZN2qv3run12store_lookupERNS0_10DedupStoreERKNS0_8StoreKeyE");
-StoreLookup timed_store_lookup(DedupStore& s, const StoreKey& k) {
-  return timed(bench::store, on_worker(), [&] { return real_store_lookup(s, k); });
-}
-
-StoreRemember
-real_store_remember(DedupStore&, const StoreKey&, const std::function<void(sqlite3*)>&) __asm__(
-    "__real__ZN2qv3run14store_rememberERNS0_10DedupStoreERKNS0_"
-    "8StoreKeyERKSt8functionIFvP7sqlite3EE");
-StoreRemember
-timed_store_remember(DedupStore& s, const StoreKey& k, const std::function<void(sqlite3*)>& also) __asm__(
-    "__wrap__ZN2qv3run14store_rememberERNS0_10DedupStoreERKNS0_"
-    "8StoreKeyERKSt8functionIFvP7sqlite3EE");
-StoreRemember timed_store_remember(DedupStore& s, const StoreKey& k,
-                                   const std::function<void(sqlite3*)>& also) {
-  return timed(bench::store, on_worker(), [&] { return real_store_remember(s, k, also); });
-}
-
-std::optional<int> real_store_adds_on(DedupStore&, StringRef, StringRef) __asm__(
-    "__real__ZN2qv3run13store_adds_onERNS0_10DedupStoreERKNSt7__cxx1112basic_stringIcSt11char_"
-    "traitsIcESaIcEEESA_");
-std::optional<int> timed_store_adds_on(DedupStore& s, StringRef shop, StringRef day) __asm__(
-    "__wrap__ZN2qv3run13store_adds_onERNS0_10DedupStoreERKNSt7__cxx1112basic_stringIcSt11char_"
-    "traitsIcESaIcEEESA_");
-std::optional<int> timed_store_adds_on(DedupStore& s, StringRef shop, StringRef day) {
-  return timed(bench::store, on_worker(), [&] { return real_store_adds_on(s, shop, day); });
-}
-
-StoreRemember real_store_count_add(DedupStore&, StringRef, StringRef) __asm__(
-    "__real__ZN2qv3run15store_count_addERNS0_10DedupStoreERKNSt7__cxx1112basic_stringIcSt11char_"
-    "traitsIcESaIcEEESA_");
-StoreRemember timed_store_count_add(DedupStore& s, StringRef shop, StringRef day) __asm__(
-    "__wrap__ZN2qv3run15store_count_addERNS0_10DedupStoreERKNSt7__cxx1112basic_stringIcSt11char_"
-    "traitsIcESaIcEEESA_");
-StoreRemember timed_store_count_add(DedupStore& s, StringRef shop, StringRef day) {
-  return timed(bench::store, on_worker(), [&] { return real_store_count_add(s, shop, day); });
-}
-
-bool real_on_ui(const std::shared_ptr<Run>&, std::function<void()>) __asm__(
-    "__real__ZN2qv3run5on_uiERKSt10shared_ptrINS0_3RunEESt8functionIFvvEE");
-bool timed_on_ui(const std::shared_ptr<Run>& run, std::function<void()> call) __asm__(
-    "__wrap__ZN2qv3run5on_uiERKSt10shared_ptrINS0_3RunEESt8functionIFvvEE");
-bool timed_on_ui(const std::shared_ptr<Run>& run, std::function<void()> call) {
-  return timed(bench::ui_hops, on_worker(), [&] { return real_on_ui(run, std::move(call)); });
-}
-
-bool real_on_ui_unlocked(const std::shared_ptr<Run>&, std::function<void()>) __asm__(
-    "__real__ZN2qv3run14on_ui_unlockedERKSt10shared_ptrINS0_3RunEESt8functionIFvvEE");
-bool timed_on_ui_unlocked(const std::shared_ptr<Run>& run, std::function<void()> call) __asm__(
-    "__wrap__ZN2qv3run14on_ui_unlockedERKSt10shared_ptrINS0_3RunEESt8functionIFvvEE");
-bool timed_on_ui_unlocked(const std::shared_ptr<Run>& run, std::function<void()> call) {
+bool real_ask_while_running(const std::shared_ptr<Run>&, std::function<void()>) __asm__(
+    "__real__ZN2qv3run17ask_while_runningERKSt10shared_ptrINS0_3RunEESt8functionIFvvEE");
+bool timed_ask_while_running(const std::shared_ptr<Run>& run, std::function<void()> call) __asm__(
+    "__wrap__ZN2qv3run17ask_while_runningERKSt10shared_ptrINS0_3RunEESt8functionIFvvEE");
+bool timed_ask_while_running(const std::shared_ptr<Run>& run, std::function<void()> call) {
   return timed(bench::ui_hops, on_worker(),
-               [&] { return real_on_ui_unlocked(run, std::move(call)); });
+               [&] { return real_ask_while_running(run, std::move(call)); });
 }
 
 }  // namespace qv::run

@@ -76,11 +76,13 @@ Figures measure(const std::function<int()>& work) {
 }
 
 int import_into_model(const std::string& path) {
-  qv::buyers::BuyerListModel model;
+  qv::buyers::BuyerList list;
+  qv::buyers::BuyerListModel model(list, nullptr);
   QTableView view;
   view.setModel(&model);
   view.show();
-  model.replace_rows(qv::buyers::read_buyer_file(path).rows);
+  list.replace(qv::buyers::read_buyer_file(path).rows);
+  model.show_changes();
   QApplication::processEvents();
   return model.rowCount();
 }

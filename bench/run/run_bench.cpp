@@ -13,7 +13,7 @@
 #include "net/internet_client.h"
 #include "run/member_add.h"
 #include "run/run_controller.h"
-#include "run/store_schema.h"
+#include "store/store_schema.h"
 #include "support/fake_marketplace.h"
 #include "support/temp_folder.h"
 
@@ -24,30 +24,21 @@ constexpr int kRows = 10000;
 
 class ListView : public qv::run::RunView {
  public:
-  explicit ListView(int rows) {
-    for (int i = 1; i <= rows; ++i)
-      rows_.push_back(
-          {std::to_string(i), "买家" + std::to_string(i), std::to_string(30000000000LL + i), ""});
-  }
-  int row_count() override { return static_cast<int>(rows_.size()); }
-  qv::buyers::BuyerRow row(int index) override { return rows_[index]; }
-  void set_result(int index, const std::string& add_result) override {
-    rows_[index].add_result = add_result;
-  }
-  void set_failure_reason(int, const std::string&) override {}
   void scroll_to_row(int) override {}
-  void show_counters(int successes, int) override { successes_ = successes; }
   void set_start_caption(const std::string&) override {}
   std::string tag_text() override { return "老客户"; }
   void show_daily_adds(int, int) override {}
   void ask_for_login() override {}
   void ask_for_verification(const std::string&, const std::string&) override {}
   int pace_seconds() override { return 0; }
-  int successes_ = 0;
-
- private:
-  std::vector<qv::buyers::BuyerRow> rows_;
 };
+
+qv::buyers::BuyerRows buyer_rows(int count) {
+  qv::buyers::BuyerRows rows;
+  for (int i = 1; i <= count; ++i)
+    rows.add("买家" + std::to_string(i), std::to_string(30000000000LL + i), {});
+  return rows;
+}
 
 // The run's time in seconds.
 double measure(const char* label, bool with_store) {
@@ -58,15 +49,17 @@ double measure(const char* label, bool with_store) {
   if (with_store) {
     sqlite3* db = nullptr;
     sqlite3_open((folder + "/data.edb").c_str(), &db);
-    sqlite3_exec(db, qv::run::kStoreSchema, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, qv::store::kStoreSchema, nullptr, nullptr, nullptr);
     sqlite3_close(db);
   }
   qv::SessionState state;
   state.session_token.set("tok");
   state.selected_tag_id.set("7");
-  qv::run::DedupStore store(folder);
+  qv::store::Store store(folder);
+  qv::buyers::BuyerList list(&store);
+  list.replace(buyer_rows(kRows));
   qv::WorkGate gate;
-  ListView view(kRows);
+  ListView view;
 
   // Time spent inside the marketplace calls, measured around them.
   qv::run::BuyerRequests plain = qv::run::marketplace_requests(state);
@@ -81,7 +74,7 @@ double measure(const char* label, bool with_store) {
       }};
   const auto start = Clock::now();
   {
-    qv::run::RunController runs(state, store, gate, view, timed);
+    qv::run::RunController runs(state, store, list, gate, view, timed);
     runs.set_daily_allowance({kRows, [] { return std::chrono::system_clock::now(); }});
     runs.press();
     state.worker_thread.join();
@@ -92,7 +85,7 @@ double measure(const char* label, bool with_store) {
   std::printf(
       "%-14s %6d rows added in %6.2f s: %7.0f rows/s, %5.1f%% of the time outside the "
       "marketplace calls\n",
-      label, view.successes_, seconds, kRows / seconds,
+      label, list.counts().successes, seconds, kRows / seconds,
       100.0 * (seconds - inside_seconds) / seconds);
   return seconds;
 }

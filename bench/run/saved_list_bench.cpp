@@ -10,9 +10,9 @@
 
 #include "bench_line.h"
 #include "buyers/buyer_file.h"
-#include "run/dedup_store.h"
-#include "run/saved_list.h"
-#include "run/store_schema.h"
+#include "buyers/buyer_list.h"
+#include "store/store.h"
+#include "store/store_schema.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -28,17 +28,17 @@ double seconds_since(Clock::time_point start) {
 void make_store(const std::string& path) {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
-  sqlite3_exec(db, qv::run::kStoreSchema, nullptr, nullptr, nullptr);
+  sqlite3_exec(db, qv::store::kStoreSchema, nullptr, nullptr, nullptr);
   sqlite3_close(db);
 }
 
-qv::run::StoreKey key(int n) { return {"店", "7", std::to_string(30000000000LL + n)}; }
+qv::store::StoreKey key(int n) { return {"店", "7", std::to_string(30000000000LL + n)}; }
 
 }  // namespace
 
 int main() {
   const qv::test::TempFolder temp;
-  make_store(temp.file(qv::run::kStoreFileName));
+  make_store(temp.file(qv::store::kStoreFileName));
 
   std::string text;
   for (int i = 1; i <= kListRows; ++i) {
@@ -48,31 +48,28 @@ int main() {
   const qv::buyers::BuyerRows rows = qv::buyers::parse_buyer_text(text);
   const double parse = seconds_since(start);
 
-  qv::run::SavedList list(temp.path());
-  if (!list.open()) return 1;
+  qv::store::Store store(temp.path());
+  if (store.open_records() != qv::store::StoreOpening::Opened) return 1;
+  qv::buyers::BuyerList list(&store);
   start = Clock::now();
-  list.keep_list(rows);
+  list.replace(qv::buyers::BuyerRows(rows));
   const double save = seconds_since(start);
   start = Clock::now();
-  const std::size_t restored = list.rows().size();
+  list.restore_kept();
+  const std::size_t restored = list.size();
   const double restore = seconds_since(start);
 
-  qv::run::DedupStore store(temp.path());
-  qv::run::open_store(store);
   start = Clock::now();
-  for (int i = 0; i < kWrites; ++i) qv::run::store_remember(store, key(i));
+  for (int i = 0; i < kWrites; ++i) store.remember(key(i));
   const double remember = seconds_since(start) * 1e6 / kWrites;
   start = Clock::now();
-  for (int i = 0; i < kWrites; ++i) list.keep_result(i, "添加失败");
+  for (int i = 0; i < kWrites; ++i) list.set_result(i, "添加失败", {});
   const double result = seconds_since(start) * 1e6 / kWrites;
   start = Clock::now();
-  for (int i = 0; i < kWrites; ++i) {
-    qv::run::store_remember(store, key(kWrites + i),
-                            [&](sqlite3* db) { list.keep_result_on(db, kWrites + i, "添加成功"); });
-  }
+  for (int i = 0; i < kWrites; ++i) list.record_added(kWrites + i, key(kWrites + i), store);
   const double shared = seconds_since(start) * 1e6 / kWrites;
-  qv::run::close_store(store);
-  if (restored != rows.size() || list.counts().successes != kWrites) return 1;
+  store.close_records();
+  if (restored != rows.size() || store.list_counts().successes != kWrites) return 1;
 
   std::printf("parse of a %d-row buyer text:        %8.2f s\n", kListRows, parse);
   std::printf("save of the list, one transaction:     %8.2f s\n", save);

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "bench_line.h"
-#include "run/dedup_store.h"
-#include "run/store_schema.h"
+#include "store/store.h"
+#include "store/store_schema.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -21,12 +21,12 @@ constexpr int kStored = 1000000;
 
 std::string buyer_id(long long n) { return std::to_string(kFirstId + n); }
 
-qv::run::StoreKey key(long long n) { return {"店", "7", buyer_id(n)}; }
+qv::store::StoreKey key(long long n) { return {"店", "7", buyer_id(n)}; }
 
 void fill_store(const std::string& path) {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
-  sqlite3_exec(db, qv::run::kStoreSchema, nullptr, nullptr, nullptr);
+  sqlite3_exec(db, qv::store::kStoreSchema, nullptr, nullptr, nullptr);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO buyer_ids VALUES(?1, '店', '7')", -1, &insert, nullptr);
@@ -72,7 +72,7 @@ double per_row_us(Clock::time_point start, int rows) {
 int main() {
   const qv::test::TempFolder temp;
   const std::string& folder = temp.path();
-  const std::string path = temp.file(qv::run::kStoreFileName);
+  const std::string path = temp.file(qv::store::kStoreFileName);
   auto fill_start = Clock::now();
   fill_store(path);
   std::printf("store of %d IDs made in %.1f s (%.1f MB)\n", kStored,
@@ -81,20 +81,20 @@ int main() {
 
   // Rows alternate between a stored buyer and a new one; a new one is remembered.
   const int rows = 2000;
-  qv::run::DedupStore store(folder);
-  qv::run::open_store(store);
+  qv::store::Store store(folder);
+  store.open_records();
   auto start = Clock::now();
-  for (int i = 0; i < rows; ++i) qv::run::store_lookup(store, key(2LL * kStored + i));
+  for (int i = 0; i < rows; ++i) store.lookup(key(2LL * kStored + i));
   const double lookup = per_row_us(start, rows);
   start = Clock::now();
   for (int i = 0; i < rows; ++i) {
-    const qv::run::StoreKey buyer = key(i % 2 == 0 ? 2LL * i : 4LL * kStored + i);
-    if (qv::run::store_lookup(store, buyer) == qv::run::StoreLookup::NotFound) {
-      qv::run::store_remember(store, buyer);
+    const qv::store::StoreKey buyer = key(i % 2 == 0 ? 2LL * i : 4LL * kStored + i);
+    if (store.lookup(buyer) == qv::store::StoreLookup::NotFound) {
+      store.remember(buyer);
     }
   }
   const double indexed = per_row_us(start, rows);
-  qv::run::close_store(store);
+  store.close_records();
 
   const int scan_rows = 20;
   sqlite3* db = nullptr;

@@ -7,12 +7,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QUrl>
+#include <algorithm>
+#include <utility>
 
 #include "app/store_clearing.h"
 #include "app/update_log.h"
@@ -26,7 +29,6 @@
 #include "core/state_folder.h"
 #include "core/ui_thread.h"
 #include "core/version.h"
-#include "run/store_settings.h"
 #include "shop/kept_login.h"
 #include "shop/keyring.h"
 #include "shop/shop_login.h"
@@ -43,17 +45,19 @@ namespace {
 
 // The run log box keeps this many last lines; the file keeps them all.
 constexpr int kRunLogLines = 10000;
+// The largest maximum that the progress bar takes; the total label shows the true count. An
+// empty list gives 1, since a maximum of 0 would turn the bar into a busy indicator.
+constexpr int kProgressLimit = 32767;
 
 }  // namespace
 
 MainWindow::MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyring, QWidget* parent)
     : QWidget(parent),
       state_(state),
-      file_dialog_(new CommonFileDialog(this)),
-      buyer_list_(new buyers::BuyerListModel(this)),
-      keyring_(std::move(keyring)),
       store_(QCoreApplication::applicationDirPath().toStdString()),
-      saved_list_(store_.folder) {
+      file_dialog_(new CommonFileDialog(this)),
+      buyer_list_(new buyers::BuyerListModel(list_, this)),
+      keyring_(std::move(keyring)) {
   skin::apply_skin(state_, 30, 50);
   setFixedSize(753, 560);
   // A run changes the window many times a frame.
@@ -67,7 +71,7 @@ MainWindow::MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyri
   controls_.run_log->setMaximumBlockCount(kRunLogLines + 1);
 
   buyers::BuyerListView& buyer_view = *this;
-  buyer_actions_ = new buyers::BuyerListActions(*buyer_list_, buyer_view, gate_, this);
+  buyer_actions_ = new buyers::BuyerListActions(list_, buyer_view, gate_, this);
   controls_.buyer_list->setModel(buyer_list_);
   const int widths[] = {50, 100, 130, 80};
   for (int column = 0; column < 4; ++column) {
@@ -84,9 +88,16 @@ MainWindow::MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyri
   connect_shop_session();
   connect_run();
   keep_pace_setting();
-  set_run_log_sink([this](const std::string& text) {
-    QString line = display_text(text);
-    run_on_ui_thread([this, &line] { append_to_run_log(line); });
+  run_log_frame_.setSingleShot(true);
+  run_log_frame_.setInterval(16);
+  connect(&run_log_frame_, &QTimer::timeout, this, &MainWindow::show_run_log_lines);
+  QPointer<MainWindow> self(this);
+  // Lines from any thread, the UI thread's too, take the one queue: they show in the order they
+  // were written.
+  set_run_log_sink([self](const std::string& text) {
+    post_to_ui([self, line = display_text(text)] {
+      if (self) self->add_to_run_log(line);
+    });
   });
   kept_login_->restore();
 }
@@ -94,8 +105,9 @@ MainWindow::MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyri
 MainWindow::~MainWindow() {
   set_run_log_sink(nullptr);
   set_run_log_file(nullptr);
-  // Its import worker may be keeping a list in saved_list_, which goes before the children.
+  // Its import worker may be filling the list, and the model observes it: both go before it.
   delete buyer_actions_;
+  delete buyer_list_;
 }
 
 void MainWindow::connect_links() {
@@ -123,6 +135,11 @@ void MainWindow::keep_run_log_in_file() {
 }
 
 void MainWindow::connect_buyer_list() {
+  connect(buyer_list_, &buyers::BuyerListModel::rows_replaced, this, &MainWindow::show_total);
+  // An import shows its rows the moment it ends.
+  connect(buyer_actions_, &buyers::BuyerListActions::import_finished, buyer_list_,
+          &buyers::BuyerListModel::show_changes);
+  connect(buyer_list_, &buyers::BuyerListModel::counts_changed, this, &MainWindow::show_counts);
   connect(controls_.import_button, &QPushButton::clicked, buyer_actions_,
           &buyers::BuyerListActions::import_buyer_list);
   connect(controls_.export_handled_button, &QPushButton::clicked, buyer_actions_,
@@ -149,8 +166,8 @@ void MainWindow::connect_shop_session() {
 
 void MainWindow::connect_run() {
   run::RunView& view = *this;
-  runs_ = std::make_unique<run::RunController>(state_, store_, gate_, view,
-                                               run::marketplace_requests(state_), &saved_list_);
+  runs_ = std::make_unique<run::RunController>(state_, store_, list_, gate_, view,
+                                               run::marketplace_requests(state_));
   connect(controls_.start_button, &QPushButton::clicked, this, [this] { runs_->press(); });
   // The check recognised a shop and read its tags and token afresh: a run paused on an expired
   // login may go on.
@@ -164,25 +181,23 @@ void MainWindow::connect_run() {
 }
 
 void MainWindow::keep_pace_setting() {
-  const std::string path = run::store_path(store_);
-  controls_.pace_box->setValue(run::read_setting(path, run::kPaceSetting).value_or(0));
+  controls_.pace_box->setValue(store_.setting(store::kPaceSetting).value_or(0));
   connect(controls_.pace_box, &QSpinBox::valueChanged, this,
-          [path](int seconds) { run::write_setting(path, run::kPaceSetting, seconds); });
+          [this](int seconds) { store_.set_setting(store::kPaceSetting, seconds); });
 }
 
 void MainWindow::offer_unfinished_list() {
-  if (!saved_list_.open()) return;
-  buyer_actions_->keep_lists_in(saved_list_);
-  const run::SavedListCounts kept = saved_list_.counts();
+  if (!store_.open_file()) return;
+  const store::ListCounts kept = store_.list_counts();
   if (kept.handled == kept.total) return;
   if (message_box("发现上次未完成的列表：共" + std::to_string(kept.total) + "个，已处理" +
                       std::to_string(kept.handled) + "个。是否恢复？",
                   {}, MessageButtons::YesNo) != MessageAnswer::Yes) {
-    saved_list_.forget_list();
+    store_.forget_list();
     return;
   }
-  buyer_actions_->show_rows(saved_list_.rows());
-  show_counters(kept.successes, kept.failures);
+  list_.restore_kept();
+  buyer_list_->show_changes();
 }
 
 std::optional<QString> MainWindow::choose_file_to_open(const QString& proposed) {
@@ -194,9 +209,16 @@ std::optional<QString> MainWindow::choose_file_to_save() {
   return file_dialog_->show(CommonFileDialog::Mode::Save);
 }
 
-void MainWindow::show_total(int count) { controls_.total_label->setText(QString::number(count)); }
+void MainWindow::show_total(int total) {
+  controls_.total_label->setText(QString::number(total));
+  controls_.progress->setMaximum(std::clamp(total, 1, kProgressLimit));
+}
 
-void MainWindow::set_progress_maximum(int maximum) { controls_.progress->setMaximum(maximum); }
+void MainWindow::show_counts(const store::ListCounts& counts) {
+  controls_.successes_label->setText(QString::number(counts.successes));
+  controls_.failures_label->setText(QString::number(counts.failures));
+  controls_.progress->setValue(counts.successes + counts.failures);
+}
 
 void MainWindow::show_shop_name(const std::string& name) {
   controls_.shop_name_label->setText(QString::fromStdString(name));
@@ -228,21 +250,6 @@ void MainWindow::restore_selected_tag_text() {
   tags.setEditText(tags.itemText(tags.currentIndex()));
 }
 
-int MainWindow::row_count() { return buyer_list_->rowCount(); }
-
-buyers::BuyerRow MainWindow::row(int index) {
-  if (index < 0 || index >= buyer_list_->rowCount()) return {};
-  return buyer_list_->rows().row(static_cast<std::size_t>(index));
-}
-
-void MainWindow::set_result(int index, const std::string& add_result) {
-  buyer_list_->set_result(index, add_result);
-}
-
-void MainWindow::set_failure_reason(int index, const std::string& reason) {
-  buyer_list_->set_failure_reason(index, reason);
-}
-
 void MainWindow::show_daily_adds(int added, int allowance) {
   // In the title of 分组框2, after its caption: seen at a glance, covering no control.
   auto* box = findChild<QGroupBox*>(QStringLiteral("分组框2"));
@@ -262,23 +269,22 @@ void MainWindow::scroll_to_row(int index) {
   controls_.buyer_list->scrollTo(buyer_list_->index(index, 0));
 }
 
-void MainWindow::show_counters(int successes, int failures) {
-  controls_.successes_label->setText(QString::number(successes));
-  controls_.failures_label->setText(QString::number(failures));
-  controls_.progress->setValue(successes + failures);
-}
-
 void MainWindow::set_start_caption(const std::string& caption) {
   controls_.start_button->setText(QString::fromStdString(caption));
 }
 
 std::string MainWindow::tag_text() { return controls_.tag_list->currentText().toStdString(); }
 
-void MainWindow::append_to_run_log(const QString& line) {
+void MainWindow::add_to_run_log(const QString& lines) {
+  run_log_lines_ += lines;
+  if (!run_log_frame_.isActive()) run_log_frame_.start();
+}
+
+void MainWindow::show_run_log_lines() {
   QPlainTextEdit& log = *controls_.run_log;
   QTextCursor end = log.textCursor();
   end.movePosition(QTextCursor::End);
-  end.insertText(line);
+  end.insertText(std::exchange(run_log_lines_, {}));
   log.verticalScrollBar()->setValue(log.verticalScrollBar()->maximum());
 }
 

@@ -1,17 +1,19 @@
 #pragma once
 
+#include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
 #include "app/main_window_layout.h"
+#include "buyers/buyer_list.h"
 #include "buyers/buyer_list_view.h"
 #include "core/work_gate.h"
-#include "run/dedup_store.h"
 #include "run/member_add.h"
 #include "run/run_controller.h"
 #include "run/run_view.h"
-#include "run/saved_list.h"
 #include "shop/shop_view.h"
+#include "store/store.h"
 
 namespace qv {
 
@@ -46,15 +48,15 @@ class MainWindow : public QWidget,
   ~MainWindow() override;
 
   CommonFileDialog& file_dialog() { return *file_dialog_; }
-  buyers::BuyerListModel& buyer_list() { return *buyer_list_; }
+  buyers::BuyerList& buyer_list() { return list_; }
+  buyers::BuyerListModel& buyer_list_model() { return *buyer_list_; }
   buyers::BuyerListActions& buyer_actions() { return *buyer_actions_; }
   shop::ShopSession& shop_session() { return *shop_session_; }
   shop::ShopLogin& shop_login() { return *shop_login_; }
   run::RunController& runs() { return *runs_; }
 
-  // Keeps the buyer list in data.edb from now on. When the list kept last has rows left
-  // unhandled, asks whether to take it up again: Yes shows its rows, results and counters, No
-  // forgets it.
+  // When the list kept last in data.edb has rows left unhandled, asks whether to take it up
+  // again: Yes shows its rows, results and counters, No forgets it.
   void offer_unfinished_list();
 
   // Writes the run log to run.log in the state folder too, from now on while the window lasts.
@@ -69,11 +71,14 @@ class MainWindow : public QWidget,
   void connect_shop_session();
   void connect_run();
   void keep_pace_setting();
+  void show_total(int total);
+  void show_counts(const store::ListCounts& counts);
+  // Adds the lines to the run log box at the next frame, with the lines that come meanwhile.
+  void add_to_run_log(const QString& lines);
+  void show_run_log_lines();
 
   std::optional<QString> choose_file_to_open(const QString& proposed) override;
   std::optional<QString> choose_file_to_save() override;
-  void show_total(int count) override;
-  void set_progress_maximum(int maximum) override;
 
   void show_shop_name(const std::string& name) override;
   void enable_start() override;
@@ -82,22 +87,19 @@ class MainWindow : public QWidget,
   int selected_tag_index() override;
   void restore_selected_tag_text() override;
 
-  int row_count() override;
-  buyers::BuyerRow row(int index) override;
-  void set_result(int index, const std::string& add_result) override;
   void scroll_to_row(int index) override;
-  void show_counters(int successes, int failures) override;
   void set_start_caption(const std::string& caption) override;
   std::string tag_text() override;
-  void set_failure_reason(int index, const std::string& reason) override;
   void show_daily_adds(int added, int allowance) override;
   void ask_for_login() override;
   void ask_for_verification(const std::string& check_url, const std::string& title) override;
   int pace_seconds() override;
-  void append_to_run_log(const QString& line);
 
   SessionState& state_;
   WorkGate gate_;
+  // The store outlives the list, the list its observers and the run.
+  store::Store store_;
+  buyers::BuyerList list_{&store_};
   MainWindowControls controls_{};
   CommonFileDialog* file_dialog_;
   buyers::BuyerListModel* buyer_list_;
@@ -106,10 +108,10 @@ class MainWindow : public QWidget,
   shop::ShopSession* shop_session_;
   shop::KeptLogin* kept_login_;
   shop::ShopLogin* shop_login_;
-  run::DedupStore store_;
-  run::SavedList saved_list_;
   std::unique_ptr<run::RunController> runs_;
   std::unique_ptr<RunLogFile> log_file_;
+  QString run_log_lines_;  // not shown yet
+  QTimer run_log_frame_;
 };
 
 }  // namespace qv

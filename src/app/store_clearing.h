@@ -1,13 +1,13 @@
 #pragma once
 
-namespace qv::run {
-struct DedupStore;
+namespace qv::store {
+class Store;
 }
 
 namespace qv {
 
 // The click of 按钮_清空数据库: closes the store (a run under way goes on without it), says when
-// the file is missing, asks for confirmation, empties the table and says how that went.
-void clear_store_on_request(run::DedupStore& store);
+// the file is missing, asks for confirmation, empties the records and says how that went.
+void clear_store_on_request(store::Store& store);
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "buyers/buyer_rows.h"
+#include "store/store.h"
 
 // The buyer file: one buyer per line, a nickname alone or a nickname, one space and the buyer ID.
 // Export files use the same format, so an export imports back to the same rows.
@@ -12,7 +13,7 @@ namespace qv::buyers {
 // The largest file and the most rows that the import takes; a larger list is refused whole, so
 // that the list in memory stays within a few hundred MB (16 bytes per row beside the text).
 inline constexpr std::size_t kMaxBuyerFileBytes = std::size_t{256} << 20;
-inline constexpr std::size_t kMaxBuyerRows = 10'000'000;
+inline constexpr std::size_t kMaxBuyerRows = store::kMaxListRows;
 
 // The file's text as UTF-8, up to its first NUL character. A byte-order mark decides UTF-8 or
 // UTF-16; without one the file is GBK unless it is evidently UTF-8 (see is_evidently_utf8).

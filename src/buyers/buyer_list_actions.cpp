@@ -2,22 +2,19 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QSaveFile>
 #include <algorithm>
 
 #include "buyers/buyer_file.h"
-#include "buyers/buyer_list_model.h"
+#include "buyers/buyer_list.h"
 #include "buyers/buyer_list_view.h"
-#include "buyers/list_keeper.h"
 #include "core/message_box.h"
+#include "core/ui_thread.h"
 #include "core/work_gate.h"
 
 namespace qv::buyers {
 namespace {
-
-// The largest maximum that the progress bar takes; the total label shows the true count. An
-// empty list gives 1, since a maximum of 0 would turn the bar into a busy indicator.
-constexpr int kProgressLimit = 32767;
 
 bool refuse_because_busy(WorkGate::Work running) {
   if (running == WorkGate::Work::None) return false;
@@ -36,9 +33,9 @@ bool write_file(const QString& path, const std::string& bytes) {
 
 }  // namespace
 
-BuyerListActions::BuyerListActions(BuyerListModel& model, BuyerListView& view, WorkGate& gate,
+BuyerListActions::BuyerListActions(BuyerList& list, BuyerListView& view, WorkGate& gate,
                                    QObject* parent)
-    : QObject(parent), model_(model), view_(view), gate_(gate) {}
+    : QObject(parent), list_(list), view_(view), gate_(gate) {}
 
 BuyerListActions::~BuyerListActions() {
   if (reader_.joinable()) reader_.join();
@@ -53,35 +50,18 @@ void BuyerListActions::import_buyer_list() {
     return;
   }
   if (reader_.joinable()) reader_.join();
-  // The file is read and parsed off the UI thread; the rows reach the model in one step. A
+  // The file is read, parsed and kept off the UI thread; the list takes the rows in one step. A
   // refused file leaves the list as it was.
-  reader_ = std::thread([this, file = path->toStdString()] {
+  QPointer<BuyerListActions> self(this);
+  reader_ = std::thread([this, self, file = path->toStdString()] {
     ReadBuyerFile read = read_buyer_file(file);
-    if (!read.refusal.empty()) {
-      QMetaObject::invokeMethod(
-          this,
-          [this, refusal = std::move(read.refusal)] {
-            end_import();
-            message_box(refusal, {}, MessageButtons::Ok, MessageIcon::Exclamation);
-          },
-          Qt::QueuedConnection);
-      return;
-    }
-    // With a keeper the rows are shown while they are kept: the model gets a copy of its own.
-    BuyerRows shown = keeper_ ? read.rows : std::move(read.rows);
-    QMetaObject::invokeMethod(
-        this, [this, rows = std::move(shown)]() mutable { show_rows(std::move(rows)); },
-        Qt::QueuedConnection);
-    if (keeper_) keeper_->keep_list(read.rows);
-    QMetaObject::invokeMethod(this, &BuyerListActions::end_import, Qt::QueuedConnection);
+    if (read.refusal.empty()) list_.replace(std::move(read.rows));
+    post_to_ui([self, refusal = std::move(read.refusal)] {
+      if (!self) return;
+      self->end_import();
+      if (!refusal.empty()) message_box(refusal, {}, MessageButtons::Ok, MessageIcon::Exclamation);
+    });
   });
-}
-
-void BuyerListActions::show_rows(BuyerRows rows) {
-  int count = static_cast<int>(rows.size());
-  model_.replace_rows(std::move(rows));
-  view_.show_total(count);
-  view_.set_progress_maximum(std::clamp(count, 1, kProgressLimit));
 }
 
 void BuyerListActions::end_import() {
@@ -91,7 +71,9 @@ void BuyerListActions::end_import() {
 
 void BuyerListActions::export_buyer_list(bool handled) {
   int count = 0;
-  const std::string text = export_buyer_text(model_.rows(), handled, count);
+  const std::string text = list_.read([&](const BuyerRows& rows, const FailureNotes&) {
+    return export_buyer_text(rows, handled, count);
+  });
   if (const std::optional<QString> path = save_to_chosen_file(text)) {
     message_box("保存成功到：" + path->toStdString() + ",共计：" + std::to_string(count), "成功");
   }
@@ -99,7 +81,9 @@ void BuyerListActions::export_buyer_list(bool handled) {
 
 void BuyerListActions::export_failure_reasons() {
   int count = 0;
-  const std::string csv = failure_reasons_csv(model_.rows(), model_.failure_notes(), count);
+  const std::string csv = list_.read([&](const BuyerRows& rows, const FailureNotes& notes) {
+    return failure_reasons_csv(rows, notes, count);
+  });
   if (const std::optional<QString> path = save_to_chosen_file(csv)) {
     message_box("失败原因已保存到：" + path->toStdString() + ",共计：" + std::to_string(count),
                 "成功");
@@ -116,9 +100,6 @@ std::optional<QString> BuyerListActions::save_to_chosen_file(const std::string& 
   return path;
 }
 
-void BuyerListActions::clear_buyer_list() {
-  model_.clear();
-  if (keeper_) keeper_->forget_list();
-}
+void BuyerListActions::clear_buyer_list() { list_.clear(); }
 
 }  // namespace qv::buyers

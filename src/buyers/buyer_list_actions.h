@@ -6,27 +6,23 @@
 #include <string>
 #include <thread>
 
-#include "buyers/buyer_rows.h"
-
 namespace qv {
 class WorkGate;
 }
 
 namespace qv::buyers {
 
-class BuyerListModel;
+class BuyerList;
 class BuyerListView;
-class ListKeeper;
 
-// The buyer list's buttons: import a buyer file (read on a worker thread), export the handled or
-// unhandled rows, clear the list. All calls come from the UI thread. With a keeper, every imported
-// list is kept (on the import's worker thread, once the rows are shown; the import ends when it is
-// kept) and clearing forgets it.
+// The buyer list's buttons: import a buyer file (read, and kept, on a worker thread; the import
+// ends when the list has the rows), export the handled or unhandled rows, clear the list. All
+// calls come from the UI thread.
 class BuyerListActions : public QObject {
   Q_OBJECT
 
  public:
-  BuyerListActions(BuyerListModel& model, BuyerListView& view, WorkGate& gate, QObject* parent);
+  BuyerListActions(BuyerList& list, BuyerListView& view, WorkGate& gate, QObject* parent);
   ~BuyerListActions() override;
 
   void import_buyer_list();
@@ -34,10 +30,6 @@ class BuyerListActions : public QObject {
   // The rows that carry a failure reason, as a CSV file.
   void export_failure_reasons();
   void clear_buyer_list();
-  // Set once, before the first import.
-  void keep_lists_in(ListKeeper& keeper) { keeper_ = &keeper; }
-  // Shows these rows (a kept list taken up again), their total and the progress maximum.
-  void show_rows(BuyerRows rows);
 
  signals:
   void import_finished();
@@ -48,10 +40,9 @@ class BuyerListActions : public QObject {
   // cancelled or the write failed (which the seller is told).
   std::optional<QString> save_to_chosen_file(const std::string& bytes);
 
-  BuyerListModel& model_;
+  BuyerList& list_;
   BuyerListView& view_;
   WorkGate& gate_;
-  ListKeeper* keeper_ = nullptr;
   std::thread reader_;
 };
 

@@ -5,8 +5,7 @@
 
 namespace qv::buyers {
 
-// What the buyer list's buttons need of the window: the file dialog and the total and progress
-// controls.
+// What the buyer list's buttons need of the window: the file dialogs.
 class BuyerListView {
  public:
   virtual ~BuyerListView() = default;
@@ -15,8 +14,6 @@ class BuyerListView {
   virtual std::optional<QString> choose_file_to_open(const QString& proposed) = 0;
   // The file to export to, starting at the last file chosen; nothing when cancelled.
   virtual std::optional<QString> choose_file_to_save() = 0;
-  virtual void show_total(int count) = 0;
-  virtual void set_progress_maximum(int maximum) = 0;
 };
 
 }  // namespace qv::buyers

@@ -4,6 +4,10 @@
 
 namespace qv::buyers {
 
+// The results that count as a success and as a failure.
+inline constexpr char kAddedResult[] = "添加成功";
+inline constexpr char kNotAddedResult[] = "添加失败";
+
 // One row of the buyer list. An empty add_result means the run has not handled the row yet.
 struct BuyerRow {
   std::string row_no;  // 1-based position when the row was added

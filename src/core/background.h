@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
 #include <functional>
 #include <memory>
+
+#include "core/ui_thread.h"
 
 namespace qv {
 
@@ -20,12 +20,9 @@ void run_in_background(QObject* context, std::function<Result()> work,
   QPointer<QObject> guard(context);
   QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)] {
     auto result = std::make_shared<Result>(work());
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [guard, done, result] {
-          if (guard) done(std::move(*result));
-        },
-        Qt::QueuedConnection);
+    post_to_ui([guard, done, result] {
+      if (guard) done(std::move(*result));
+    });
   });
 }
 

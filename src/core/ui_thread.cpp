@@ -6,13 +6,26 @@
 
 namespace qv {
 
-void run_on_ui_thread(const std::function<void()>& call) {
+bool on_ui_thread() {
   QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr || QThread::currentThread() == app->thread()) {
+  return app == nullptr || QThread::currentThread() == app->thread();
+}
+
+void post_to_ui(std::function<void()> call) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) {
     call();
     return;
   }
-  QMetaObject::invokeMethod(app, call, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+}
+
+void ask_on_ui(const std::function<void()>& call) {
+  if (on_ui_thread()) {
+    call();
+    return;
+  }
+  QMetaObject::invokeMethod(QCoreApplication::instance(), call, Qt::BlockingQueuedConnection);
 }
 
 }  // namespace qv

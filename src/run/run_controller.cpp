@@ -6,6 +6,7 @@
 
 #include "core/message_box.h"
 #include "core/run_log.h"
+#include "core/ui_thread.h"
 #include "net/interruption.h"
 #include "run/run_state.h"
 
@@ -15,8 +16,8 @@ namespace {
 constexpr char kStartCaption[] = "开始添加";
 constexpr char kStopCaption[] = "停止";
 constexpr char kAlreadyMember[] = "已是会员，跳过添加！";
-constexpr char kAdded[] = "添加成功";
-constexpr char kNotAdded[] = "添加失败";
+constexpr const char* kAdded = buyers::kAddedResult;
+constexpr const char* kNotAdded = buyers::kNotAddedResult;
 constexpr char kStoreErrorTitle[] = "数据库错误";
 constexpr char kStoreNotWritable[] = "导入去重复数据库无法写入！将影响导入去重复功能！";
 constexpr char kStoreDamaged[] = "导入去重复数据库已损坏！将影响导入去重复功能！";
@@ -47,14 +48,14 @@ std::string beijing_time(std::chrono::system_clock::time_point at) {
 
 }  // namespace
 
-RunController::RunController(SessionState& state, DedupStore& store, WorkGate& gate, RunView& view,
-                             BuyerRequests requests, SavedList* saved_list)
+RunController::RunController(SessionState& state, store::Store& store, buyers::BuyerList& list,
+                             WorkGate& gate, RunView& view, BuyerRequests requests)
     : state_(state),
       store_(store),
+      list_(list),
       gate_(gate),
       view_(view),
-      requests_(std::move(requests)),
-      saved_list_(saved_list) {}
+      requests_(std::move(requests)) {}
 
 RunController::~RunController() { shutdown(); }
 
@@ -88,7 +89,7 @@ void RunController::press() {
 }
 
 void RunController::shutdown() {
-  window_open_->store(false);
+  *window_open_ = false;
   if (running()) stop();
   if (state_.worker_thread.joinable()) state_.worker_thread.join();
 }
@@ -122,13 +123,14 @@ void RunController::start() {
   current_ = run;
   view_.set_start_caption(kStopCaption);
   std::thread previous = std::move(state_.worker_thread);
-  state_.worker_thread = std::thread([this, run, shop = state_.shop_name, allowance = allowance_,
-                                      previous = std::move(previous)]() mutable {
-    if (previous.joinable()) previous.join();
-    run_loop(run, shop, allowance);
-    // After the last remember, also of a stopped run.
-    close_store(store_);
-  });
+  state_.worker_thread =
+      std::thread([this, run, shop = state_.shop_name, allowance = allowance_,
+                   pace = view_.pace_seconds(), previous = std::move(previous)]() mutable {
+        if (previous.joinable()) previous.join();
+        run_loop(run, shop, allowance, pace);
+        // After the last remember, also of a stopped run.
+        store_.close_records();
+      });
 }
 
 void RunController::stop() {
@@ -140,23 +142,24 @@ void RunController::stop() {
   gate_.end();
 }
 
-bool RunController::finish(const std::shared_ptr<Run>& run, const std::string& closing_line) {
-  bool ended = false;
-  on_ui(run, [&] {
-    close_store(store_);
-    if (!closing_line.empty()) append_run_log(closing_line);
-    view_.set_start_caption(kStartCaption);
-    ended = end_run_locked(*run);
-    gate_.end();
+void RunController::post_unless_shut(std::function<void()> call) {
+  post_to_ui([window_open = window_open_, call = std::move(call)] {
+    if (*window_open) call();
   });
-  return ended;
 }
 
-void RunController::finish_with_message(const std::shared_ptr<Run>& run, const std::string& text,
-                                        const std::string& title) {
-  if (!finish(run, {})) return;
-  post_to_ui([window_open = window_open_, text, title] {
-    if (*window_open) message_box(text, title);
+void RunController::finish(const std::shared_ptr<Run>& run, const std::string& closing_line,
+                           const std::string& text, const std::string& title) {
+  post_unless_shut([this, run, closing_line, text, title] {
+    {
+      std::lock_guard<std::mutex> lock(run->mutex);
+      if (!end_run_locked(*run)) return;
+    }
+    store_.close_records();
+    if (!closing_line.empty()) append_run_log(closing_line);
+    view_.set_start_caption(kStartCaption);
+    gate_.end();
+    if (!text.empty()) message_box(text, title);
   });
 }
 
@@ -178,21 +181,16 @@ int RunController::adds_today(RunScope& scope) {
   const std::string day = marketplace_day(scope.allowance.now());
   if (day != scope.day) {
     scope.day = day;
-    scope.added = store_adds_on(store_, scope.shop, day).value_or(0);
-    on_ui(scope.run, [&] { view_.show_daily_adds(scope.added, scope.allowance.adds); });
+    scope.added = store_.adds_on(scope.shop, day).value_or(0);
+    show_while_running(scope.run, [this, added = scope.added, allowance = scope.allowance.adds] {
+      view_.show_daily_adds(added, allowance);
+    });
   }
   return scope.added;
 }
 
 bool RunController::wait_for_next_day(RunScope& scope, int from_index, const std::string& why) {
-  int remaining = 0;
-  const bool shown = on_ui(scope.run, [&] {
-    for (int index = from_index; index < scope.rows; ++index) {
-      const buyers::BuyerRow row = view_.row(index);
-      if (!row.buyer_nick.empty() && !row.handled()) ++remaining;
-    }
-  });
-  if (!shown) return false;
+  const int remaining = list_.unhandled_from(static_cast<std::size_t>(from_index));
   const auto next_day = next_marketplace_day(scope.allowance.now());
   const std::string when = beijing_time(next_day);
   scope.log(why + "已暂停添加，还剩" + std::to_string(remaining) + "个买家未添加。将于北京时间" +
@@ -200,8 +198,8 @@ bool RunController::wait_for_next_day(RunScope& scope, int from_index, const std
   const std::string text = why + "已暂停添加，还剩" + std::to_string(remaining) +
                            "个买家未添加。\r\n程序保持打开时，将于北京时间" + when +
                            "（淘宝的新一天）后自动继续添加；点击“停止”可取消。";
-  post_to_ui([run = scope.run, window_open = window_open_, text] {
-    if (*window_open && while_running(*run, [] {})) message_box(text, "今日已达上限");
+  post_unless_shut([run = scope.run, text] {
+    if (while_running(*run, [] {})) message_box(text, "今日已达上限");
   });
   if (!wait_until(scope, next_day)) return false;
   scope.log("淘宝的新一天已开始，继续添加剩余的买家！\r\n");
@@ -217,7 +215,7 @@ bool RunController::wait_for_login(RunScope& scope) {
   }
   scope.log("店铺登录已失效，已暂停添加！请在打开的登录窗口中重新登录店铺" + scope.shop +
             "，登录后从这个买家继续添加。\r\n");
-  if (!on_ui(scope.run, [&] { view_.ask_for_login(); })) return false;
+  show_while_running(scope.run, [this] { view_.ask_for_login(); });
   std::string shop;
   {
     std::unique_lock<std::mutex> lock(scope.run->mutex);
@@ -228,10 +226,10 @@ bool RunController::wait_for_login(RunScope& scope) {
     shop = *scope.run->logged_in_shop;
   }
   if (shop != scope.shop) {
-    finish_with_message(scope.run,
-                        "重新登录的是另一家店铺（" + shop + "），已停止添加！请登录店铺" +
-                            scope.shop + "后再开始添加。",
-                        "店铺不同");
+    finish(scope.run, {},
+           "重新登录的是另一家店铺（" + shop + "），已停止添加！请登录店铺" + scope.shop +
+               "后再开始添加。",
+           "店铺不同");
     return false;
   }
   scope.log("已重新登录店铺" + shop + "，继续添加！\r\n");
@@ -263,7 +261,7 @@ bool RunController::wait_for_verification(RunScope& scope, const std::string& ch
     const std::string text = "淘宝连续" + std::to_string(kVerificationsInARow) +
                              "次要求验证，已停止添加！未添加的买家已保留，请稍后再开始添加。";
     scope.log(text + "\r\n");
-    finish_with_message(scope.run, text, "需要验证");
+    finish(scope.run, {}, text, "需要验证");
     return false;
   }
   slow_down(scope);
@@ -273,9 +271,9 @@ bool RunController::wait_for_verification(RunScope& scope, const std::string& ch
     scope.run->verification_passed = false;
   }
   scope.log(std::string(net::kVerificationTitle) + "\r\n");
-  if (!on_ui(scope.run, [&] { view_.ask_for_verification(check_url, net::kVerificationTitle); })) {
-    return false;
-  }
+  show_while_running(scope.run, [this, check_url] {
+    view_.ask_for_verification(check_url, net::kVerificationTitle);
+  });
   {
     std::unique_lock<std::mutex> lock(scope.run->mutex);
     scope.run->changed.wait(lock,
@@ -312,37 +310,34 @@ bool RunController::wait_while_busy(RunScope& scope, int retry_after_seconds) {
 }
 
 void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string& shop,
-                             const DailyAllowance& allowance) {
-  auto log = [&](const std::string& line) { on_ui(run, [&] { append_run_log(line); }); };
+                             const DailyAllowance& allowance, int pace_seconds) {
+  auto log = [&](const std::string& line) {
+    show_while_running(run, [line] { append_run_log(line); });
+  };
   auto tell = [&](const std::string& text, const std::string& title) {
-    on_ui_unlocked(run, [text, title] { message_box(text, title); });
+    ask_while_running(run, [text, title] { message_box(text, title); });
   };
 
   log("打标程序启动成功！\r\n");
-  switch (open_store(store_)) {
-    case StoreOpening::Opened:
+  switch (store_.open_records()) {
+    case store::StoreOpening::Opened:
       break;
-    case StoreOpening::Missing:
+    case store::StoreOpening::Missing:
       tell("导入去重复数据库缺失！将影响导入去重复功能！", "数据库缺失");
       break;
-    case StoreOpening::Damaged:
+    case store::StoreOpening::Damaged:
       tell(kStoreDamaged, kStoreErrorTitle);
       break;
-    case StoreOpening::NotWritable:
+    case store::StoreOpening::NotWritable:
       tell(kStoreNotWritable, kStoreErrorTitle);
       break;
   }
   RunScope scope{run, shop, allowance, log, {}, 0, 0};
-  if (!on_ui(run, [&] {
-        scope.rows = view_.row_count();
-        scope.pace_seconds = std::clamp(view_.pace_seconds(), 0, kLongestPace);
-      })) {
-    return;
-  }
+  scope.rows = static_cast<int>(list_.size());
+  scope.pace_seconds = std::clamp(pace_seconds, 0, kLongestPace);
   adds_today(scope);
 
   int successes = 0;
-  int failures = 0;
   // The rows marked failed by refusals since the last buyer added: the failure limit gives
   // them back.
   std::vector<int> refused_rows;
@@ -353,32 +348,25 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
   std::string resolved_id;
   for (int i = 1; i <= scope.rows; ++i) {
     const int index = i - 1;
-    buyers::BuyerRow row;
-    if (!on_ui(run, [&] { row = view_.row(index); })) return;
+    if (!while_running(*run, [] {})) return;
+    const buyers::BuyerRow row = list_.row(static_cast<std::size_t>(index));
     if (!row.buyer_nick.empty()) {
       std::string result = row.add_result;
-      bool result_kept = false;  // with the buyer's remember
+      // Written once, unless the run is over.
       auto set_result = [&](const char* text, const std::string& reason) {
         result = text;
-        if (!on_ui(run, [&] {
-              view_.set_result(index, result);
-              view_.set_failure_reason(index, reason);
-            })) {
-          return false;
-        }
-        if (saved_list_ && !result_kept) saved_list_->keep_result(index, result);
-        return true;
+        return while_running(*run, [&] { list_.set_result(index, result, reason); });
       };
       // The tag that the combo box shows now is the one this buyer is sent and kept under.
-      StoreKey key{shop, state_.selected_tag_id.get(), row.buyer_id};
+      store::StoreKey key{shop, state_.selected_tag_id.get(), row.buyer_id};
       // A row with an ID is looked up before any request, one without once the name card gave it.
       auto look_up = [&] {
-        const StoreLookup found = store_lookup(store_, key);
-        if (found == StoreLookup::Failed) {
-          finish_with_message(run, kLookupFailed, kStoreErrorTitle);
+        const store::StoreLookup found = store_.lookup(key);
+        if (found == store::StoreLookup::Failed) {
+          finish(run, {}, kLookupFailed, kStoreErrorTitle);
           return false;
         }
-        return found == StoreLookup::NotFound || set_result(kAlreadyMember, {});
+        return found == store::StoreLookup::NotFound || set_result(kAlreadyMember, {});
       };
       if (!look_up()) return;
       // Why a row without an ID got none from the name card.
@@ -412,20 +400,19 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
         bool remember_failed = false;
         const RunContext context{
             log, run->cancel, [&](const std::string& text) { tell(text, {}); },
-            // Kept the moment the marketplace confirms, whatever comes next (Stop, closing).
+            // Kept and shown the moment the marketplace confirms, whatever comes next (Stop,
+            // closing).
             [&] {
-              bool listed = false;
-              const StoreRemember remembered = store_remember(store_, key, [&](sqlite3* db) {
-                listed = saved_list_ && saved_list_->keep_result_on(db, index, kAdded);
-              });
-              remember_failed = remembered == StoreRemember::Failed;
-              result_kept = listed && remembered == StoreRemember::Kept;
+              remember_failed =
+                  list_.record_added(index, key, store_) == store::StoreRemember::Failed;
             },
             [&] {
               member_confirmed_row = index;
               ++scope.added;
-              store_count_add(store_, shop, scope.day);
-              on_ui(run, [&] { view_.show_daily_adds(scope.added, allowance.adds); });
+              store_.count_add(shop, scope.day);
+              show_while_running(run, [this, added = scope.added, limit = allowance.adds] {
+                view_.show_daily_adds(added, limit);
+              });
             },
             member_confirmed_row == index};
         const BuyerOutcome outcome = key.buyer_id.empty()
@@ -443,7 +430,6 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
           refused_rows.clear();
           if (!set_result(kAdded, {})) return;
         } else if (is_buyers_own(outcome.failure)) {
-          ++failures;
           if (outcome.failure != Failure::NoBuyerId) refused_rows.push_back(index);
           if (!set_result(kNotAdded, reason)) return;
           log("添加失败！原因：" + reason + "\r\n");
@@ -472,33 +458,26 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
           }
         }
         if (remember_failed) {
-          finish_with_message(run, kRememberFailed, kStoreErrorTitle);
+          finish(run, {}, kRememberFailed, kStoreErrorTitle);
           return;
         }
       }
-      if (!on_ui(run, [&] { view_.scroll_to_row(index); })) return;
+      show_while_running(run, [this, index] { view_.scroll_to_row(index); });
     }
-    if (!on_ui(run, [&] { view_.show_counters(successes, failures); })) return;
     if (state_.request_failures >= kFailureLimit) {
-      if (!while_running(*run, [] {})) return;
-      state_.request_failures = 0;
       // The refusals in a row are taken as the marketplace's, not the buyers': their rows are
       // given back for the next run.
-      failures -= static_cast<int>(refused_rows.size());
-      if (!on_ui(run, [&] {
-            for (int refused : refused_rows) view_.set_result(refused, "");
-            view_.show_counters(successes, failures);
+      if (!while_running(*run, [&] {
+            state_.request_failures = 0;
+            for (int refused : refused_rows) list_.reopen(static_cast<std::size_t>(refused));
           })) {
         return;
       }
-      if (saved_list_) {
-        for (int refused : refused_rows) saved_list_->keep_result(refused, "");
-      }
-      finish_with_message(run,
-                          "已连续" + std::to_string(kFailureLimit) +
-                              "次添加失败，已停止添加！这些买家已恢复为未添加，"
-                              "请查看运行日志中的原因，稍后再开始添加。",
-                          "添加失败");
+      finish(run, {},
+             "已连续" + std::to_string(kFailureLimit) +
+                 "次添加失败，已停止添加！这些买家已恢复为未添加，"
+                 "请查看运行日志中的原因，稍后再开始添加。",
+             "添加失败");
       return;
     }
   }

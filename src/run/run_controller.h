@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "buyers/buyer_list.h"
 #include "core/session_state.h"
 #include "core/work_gate.h"
 #include "run/buyer_requests.h"
-#include "run/dedup_store.h"
 #include "run/marketplace_day.h"
 #include "run/run_view.h"
-#include "run/saved_list.h"
+#include "store/store.h"
 
 // The tagging run behind 按钮_开始: one worker thread walks the buyer list, looks every buyer up
 // in the de-duplication store under the shop and the tag, adds and tags the new ones and shows
@@ -31,14 +31,14 @@
 // marketplace makes it wait (Retry-After, else 60 s growing to 10 min) and send the buyer again.
 // Either doubles the pace between buyers for the rest of the run. Stop ends every wait at once.
 //
-// The worker never waits for a message box that the UI thread could be kept from closing: a box
-// at the start of a run is given up when the run is stopped, and the run ends (caption, store,
-// work gate) before the box of the failure limit or of a failed store is shown.
+// The worker reads its rows from the buyer list and writes each row's result there once (the list
+// keeps it in the store: a confirmed buyer's result in the transaction that remembers the buyer).
+// Everything else it shows it posts to the UI thread, and it never waits for the UI thread except
+// for a message box: a box at the start of a run is given up when the run is stopped, and the run
+// ends (caption, store, work gate) before the box of the failure limit or of a failed store is
+// shown.
 //
-// With a saved list, every row's result is kept there as well: a confirmed buyer's result in the
-// store's transaction that remembers the buyer, any other result in a write of its own.
-//
-//   RunController runs(state, store, gate, window, marketplace_requests(state), &saved_list);
+//   RunController runs(state, store, list, gate, window, marketplace_requests(state));
 //   connect(start_button, &QPushButton::clicked, [&] { runs.press(); });
 //   // closeEvent: runs.shutdown();
 namespace qv::run {
@@ -53,8 +53,8 @@ struct DailyAllowance {
 
 class RunController {
  public:
-  RunController(SessionState& state, DedupStore& store, WorkGate& gate, RunView& view,
-                BuyerRequests requests, SavedList* saved_list = nullptr);
+  RunController(SessionState& state, store::Store& store, buyers::BuyerList& list, WorkGate& gate,
+                RunView& view, BuyerRequests requests);
   ~RunController();  // shutdown()
   RunController(const RunController&) = delete;
   RunController& operator=(const RunController&) = delete;
@@ -78,12 +78,11 @@ class RunController {
   void start();
   void stop();
   void run_loop(const std::shared_ptr<Run>& run, const std::string& shop,
-                const DailyAllowance& allowance);
-  // Ends the run from its worker as Stop does; false when it was stopped first.
-  bool finish(const std::shared_ptr<Run>& run, const std::string& closing_line);
-  // Ends the run, then shows the message unless the run was stopped or the window closed.
-  void finish_with_message(const std::shared_ptr<Run>& run, const std::string& text,
-                           const std::string& title);
+                const DailyAllowance& allowance, int pace_seconds);
+  // Ends the run from its worker as Stop does, on the UI thread, unless it was stopped first: the
+  // closing line, the caption, the work gate, then the message (text and title) if any.
+  void finish(const std::shared_ptr<Run>& run, const std::string& closing_line,
+              const std::string& text = {}, const std::string& title = {});
 
   struct RunScope;
   // Waits for the next marketplace day; false when the run was stopped meanwhile.
@@ -104,16 +103,19 @@ class RunController {
   // The day's count, read again when the marketplace day has changed.
   int adds_today(RunScope& scope);
 
+  // Posts the call to the UI thread, where it runs unless shutdown() came first.
+  void post_unless_shut(std::function<void()> call);
+
   SessionState& state_;
-  DedupStore& store_;
+  store::Store& store_;
+  buyers::BuyerList& list_;
   WorkGate& gate_;
   RunView& view_;
   BuyerRequests requests_;
   DailyAllowance allowance_;
-  SavedList* saved_list_;
   std::shared_ptr<Run> current_;  // the latest run; replaced on the UI thread only
-  // Cleared by shutdown(): a message posted by a run is then not shown.
-  std::shared_ptr<std::atomic<bool>> window_open_ = std::make_shared<std::atomic<bool>>(true);
+  // Cleared by shutdown(), on the UI thread: what a run posts is then dropped.
+  std::shared_ptr<bool> window_open_ = std::make_shared<bool>(true);
 };
 
 }  // namespace qv::run

@@ -9,9 +9,10 @@
 
 #include "net/cancel_token.h"
 
-// One run's shared state between its worker and the UI thread. Everything the worker shows goes
-// through on_ui, which checks under the run's mutex that the run is not over; Stop marks the run
-// over under the same mutex, so nothing the worker does afterwards reaches the window.
+// One run's shared state between its worker and the UI thread. Everything the worker shows is
+// posted to the UI thread with show_while_running, which checks there, under the run's mutex,
+// that the run is not over; Stop marks the run over on the UI thread under the same mutex, so
+// nothing the worker posts afterwards reaches the window, and the worker never waits for the UI.
 namespace qv::run {
 
 struct Run {
@@ -25,19 +26,15 @@ struct Run {
   bool verification_passed = false;  // the seller passed the check page while awaited
 };
 
-// Runs `call` on the UI thread under the run's mutex unless the run is over, and waits until it
-// has run. Gives false, without waiting any longer, once the run is over: a stopped worker never
-// blocks on the UI thread, so the UI thread may wait for it.
-bool on_ui(const std::shared_ptr<Run>& run, std::function<void()> call);
+// Posts `call` to the UI thread, where it runs under the run's mutex unless the run is over by
+// then. Never waits.
+void show_while_running(const std::shared_ptr<Run>& run, std::function<void()> call);
 
-// Runs `call` on the UI thread unless the run is over, without holding the run's mutex (the call
-// may show a modal box, during which the run may be stopped), and waits until it has run or the
-// run is over, whichever comes first. The call must own what it uses: the worker may be gone
+// Runs `call` (a message box) on the UI thread unless the run is over, without holding the run's
+// mutex (the box is modal, and the run may be stopped meanwhile), and waits until it has run or
+// the run is over, whichever comes first. The call must own what it uses: the worker may be gone
 // before it returns. False once the run is over.
-bool on_ui_unlocked(const std::shared_ptr<Run>& run, std::function<void()> call);
-
-// Runs `call` on the UI thread later, without waiting for it.
-void post_to_ui(std::function<void()> call);
+bool ask_while_running(const std::shared_ptr<Run>& run, std::function<void()> call);
 
 // Runs `call` on the calling thread under the run's mutex unless the run is over.
 bool while_running(Run& run, const std::function<void()>& call);

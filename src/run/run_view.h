@@ -2,29 +2,16 @@
 
 #include <string>
 
-#include "buyers/buyer_row.h"
-
-// What a run needs of the main window. The run controller calls every function on the UI thread
-// (it carries its worker's calls there itself), one at a time; each completes before returning.
-// Rows are addressed by their 0-based index in 超级列表框_待添加.
+// What a run needs of the main window, beside the buyer list that the window observes. The run
+// controller calls every function on the UI thread: its worker posts the calls there and never
+// waits for them. Rows are addressed by their 0-based index in the buyer list.
 namespace qv::run {
 
 class RunView {
  public:
   virtual ~RunView() = default;
 
-  virtual int row_count() = 0;
-  // Columns 1 to 3 ("买家旺旺", "买家ID", "添加结果") are read; an empty row when the row no longer
-  // exists (the list was cleared during the run).
-  virtual buyers::BuyerRow row(int index) = 0;
-  // Does nothing for a row that no longer exists.
-  virtual void set_result(int index, const std::string& add_result) = 0;
-  // Why the row's buyer was not added, shown with its result; empty once it was added or skipped.
-  // Does nothing for a row that no longer exists.
-  virtual void set_failure_reason(int index, const std::string& reason) = 0;
   virtual void scroll_to_row(int index) = 0;
-  // 透明标签_已添加 = successes, 透明标签_失败 = failures, 进度条1's position = their sum.
-  virtual void show_counters(int successes, int failures) = 0;
   // Caption of 按钮_开始: "停止" while a run is under way, "开始添加" otherwise.
   virtual void set_start_caption(const std::string& caption) = 0;
   // The text of 组合框_标签.

@@ -80,13 +80,23 @@ QString skin_style_sheet(const Theme& theme) {
       .arg(button, button_text, border, hover, accent, window, disabled, window_text, base, text);
 }
 
+namespace {
+
+void apply_theme_now(const Theme& theme) {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (app == nullptr) return;
+  QApplication::setPalette(skin_palette(theme));
+  app->setStyleSheet(skin_style_sheet(theme));
+}
+
+}  // namespace
+
 void apply_theme_to_application(const Theme& theme) {
-  run_on_ui_thread([&theme] {
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (app == nullptr) return;
-    QApplication::setPalette(skin_palette(theme));
-    app->setStyleSheet(skin_style_sheet(theme));
-  });
+  if (on_ui_thread()) {
+    apply_theme_now(theme);
+  } else {
+    post_to_ui([theme] { apply_theme_now(theme); });
+  }
 }
 
 void install_application_skin() { set_theme_sink(apply_theme_to_application); }

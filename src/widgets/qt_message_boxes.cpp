@@ -34,7 +34,7 @@ MessageAnswer answer_of(int pressed) {
 
 MessageAnswer show_on_ui_thread(const MessageRequest& request) {
   MessageAnswer answer = MessageAnswer::Cancel;
-  run_on_ui_thread([&] {
+  ask_on_ui([&] {
     QMessageBox box(
         request.icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
         QString::fromStdString(request.title), QString::fromStdString(request.text),

@@ -113,6 +113,13 @@ class Window : public testing::Test {
 
   QString in_dir(const char* name) const { return QString::fromStdString(dir.file(name)); }
 
+  // The run log box's lines once `last` has reached it (lines show at the next frame).
+  QStringList run_log_lines_once_shown(const QString& last) {
+    auto* box = find<QPlainTextEdit>("编辑框1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->toPlainText().contains(last); }, 10000));
+    return box->toPlainText().split(QLatin1Char('\n'));
+  }
+
   QString write_temp(const char* name, const QByteArray& bytes) {
     QString path = in_dir(name);
     QFile file(path);
@@ -188,8 +195,9 @@ QString shown_tooltip_text(const QLabel& tip) {
 TEST_F(Window, FailureReasonTooltipShowsMarkupAsCharacters) {
   const QString reason = QStringLiteral(
       "淘宝拒绝添加会员（<img src=\"http://x.example/a.png\"><b>粗</b> &amp; <a href=x>链接</a>）");
-  window.buyer_actions().show_rows(test::compact_rows({{"", "a", "1", "添加失败"}}));
-  window.buyer_list().set_failure_reason(0, reason.toStdString());
+  window.buyer_list().replace(test::compact_rows({{"", "a", "1", ""}}));
+  window.buyer_list().set_result(0, "添加失败", reason.toStdString());
+  window.buyer_list_model().show_changes();
   window.show();
   auto* list = find<QTableView>("超级列表框_待添加");
   const QPoint cell = list->visualRect(list->model()->index(0, 3)).center();
@@ -239,7 +247,7 @@ TEST_F(Window, ImportFillsTheListAndReplacesTheLastOne) {
   import_file(write_temp("buyers.txt", "a 1\r\nb\r\n\r\nc 3\r\n"));
   const std::vector<buyers::BuyerRow> expected = {
       {"1", "a", "1", ""}, {"2", "b", "", ""}, {"3", "c", "3", ""}};
-  EXPECT_EQ(test::plain_rows(window.buyer_list().rows()), expected);
+  EXPECT_EQ(test::plain_rows(window.buyer_list()), expected);
   EXPECT_EQ(find<QLabel>("透明标签_会员总数")->text(), QStringLiteral("3"));
   EXPECT_EQ(find<QProgressBar>("进度条1")->maximum(), 3);
 }
@@ -255,7 +263,7 @@ TEST_F(Window, ImportOfALongListClampsTheProgressMaximum) {
 TEST_F(Window, UnreadableFileLeavesAnEmptyList) {
   import_file(write_temp("first.txt", "x 9\r\n"));
   import_file(in_dir("missing.txt"));
-  EXPECT_TRUE(window.buyer_list().rows().empty());
+  EXPECT_TRUE(window.buyer_list().size() == 0);
   EXPECT_EQ(find<QLabel>("透明标签_会员总数")->text(), QStringLiteral("0"));
   EXPECT_TRUE(messages.shown().empty());
 }
@@ -263,7 +271,7 @@ TEST_F(Window, UnreadableFileLeavesAnEmptyList) {
 TEST_F(Window, ExportProposesTheImportedFileAndReportsTheCount) {
   QString imported = write_temp("buyers.txt", "a 1\r\nb\r\n");
   import_file(imported);
-  window.buyer_list().set_result(0, "添加成功");
+  window.buyer_list().set_result(0, "添加成功", {});
   QString target = in_dir("handled");
   window.file_dialog().set_chooser([&](CommonFileDialog::Mode mode, const QString& proposed) {
     EXPECT_EQ(mode, CommonFileDialog::Mode::Save);
@@ -295,14 +303,15 @@ TEST_F(Window, CancelledDialogsChangeNothing) {
       [](CommonFileDialog::Mode, const QString&) { return std::optional<QString>(); });
   find<QAbstractButton>("按钮_导入")->click();
   find<QAbstractButton>("按钮_导出未添加")->click();
-  EXPECT_EQ(window.buyer_list().rows().size(), 1U);
+  EXPECT_EQ(window.buyer_list().size(), 1U);
   EXPECT_TRUE(messages.shown().empty());
 }
 
 TEST_F(Window, ClearingKeepsTheTotal) {
   import_file(write_temp("buyers.txt", "a 1\r\nb 2\r\n"));
   find<QAbstractButton>("按钮_清空")->click();
-  EXPECT_EQ(window.buyer_list().rowCount(), 0);
+  window.buyer_list_model().show_changes();
+  EXPECT_EQ(window.buyer_list_model().rowCount(), 0);
   EXPECT_EQ(find<QLabel>("透明标签_会员总数")->text(), QStringLiteral("2"));
 }
 
@@ -315,7 +324,7 @@ TEST_F(Window, RunLogKeepsTheOrderOfLinesFromAnyThread) {
   while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   worker.join();
   append_run_log("last\r\n");
-  QStringList lines = find<QPlainTextEdit>("编辑框1")->toPlainText().split(QLatin1Char('\n'));
+  const QStringList lines = run_log_lines_once_shown(QStringLiteral("last"));
   ASSERT_EQ(lines.size(), 52);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(lines[i], QStringLiteral("line %1").arg(i));
   EXPECT_EQ(lines[50], QStringLiteral("last"));
@@ -332,7 +341,7 @@ TEST_P(RunLogBox, KeepsTheLast10000Lines) {
       text += "line " + std::to_string(i) + "\r\n";
     append_run_log(text);
   }
-  QStringList lines = find<QPlainTextEdit>("编辑框1")->toPlainText().split(QLatin1Char('\n'));
+  const QStringList lines = run_log_lines_once_shown(QStringLiteral("line 10049"));
   ASSERT_EQ(lines.size(), 10001);
   EXPECT_EQ(lines[0], QStringLiteral("line 50"));
   EXPECT_EQ(lines[9999], QStringLiteral("line 10049"));

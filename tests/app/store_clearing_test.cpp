@@ -2,20 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include "run/dedup_store.h"
-#include "run/run_test_support.h"
+#include "store/store.h"
+#include "support/store_files.h"
 #include "support/temp_folder.h"
 
 namespace qv {
 namespace {
 
-using run::testing_support::shown;
+using test::shown;
 using test::TempFolder;
 
 const std::string kNotFound = "错误|数据库找不到，可能已缺失！";
 const std::string kConfirm = "警告|清空数据库将影响软件打标导入去重复功能！您确认要清空？？";
 const std::string kCleared = "成功|数据库已清空！";
-const run::StoreKey kBuyer{"测试旗舰店", "7", "1"};
+const store::StoreKey kBuyer{"测试旗舰店", "7", "1"};
 
 struct ClearCase {
   const char* name;
@@ -30,11 +30,11 @@ class StoreClearing : public testing::TestWithParam<ClearCase> {};
 TEST_P(StoreClearing, AsksFirstAndSaysHowItWent) {
   const ClearCase& c = GetParam();
   TempFolder dir;
-  if (c.store_file) run::testing_support::make_empty_store(dir.path());
-  run::DedupStore store(dir.path());
+  if (c.store_file) test::make_empty_store(dir.path());
+  store::Store store(dir.path());
   if (c.store_file) {
-    ASSERT_EQ(run::open_store(store), run::StoreOpening::Opened);
-    ASSERT_EQ(run::store_remember(store, kBuyer), run::StoreRemember::Kept);
+    ASSERT_EQ(store.open_records(), store::StoreOpening::Opened);
+    ASSERT_EQ(store.remember(kBuyer), store::StoreRemember::Kept);
   }
   test::MessageRecorder messages;
   if (!c.store_file) messages.answer_next(MessageAnswer::Ok);  // the missing-file notice
@@ -44,10 +44,10 @@ TEST_P(StoreClearing, AsksFirstAndSaysHowItWent) {
 
   EXPECT_EQ(shown(messages), c.messages);
   // Closed whatever the answer: a run under way goes on without the store.
-  EXPECT_FALSE(run::store_is_open(store));
+  EXPECT_FALSE(store.records_open());
   if (c.store_file) {
-    ASSERT_EQ(run::open_store(store), run::StoreOpening::Opened);
-    EXPECT_EQ(run::store_lookup(store, kBuyer) == run::StoreLookup::Found, c.record_kept);
+    ASSERT_EQ(store.open_records(), store::StoreOpening::Opened);
+    EXPECT_EQ(store.lookup(kBuyer) == store::StoreLookup::Found, c.record_kept);
   } else {
     EXPECT_FALSE(std::filesystem::exists(dir.file("data.edb")));
   }

@@ -8,15 +8,16 @@
 #include <QThread>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "buyers/buyer_file.h"
 #include "buyers/buyer_list_model.h"
 #include "buyers/buyer_list_view.h"
-#include "buyers/list_keeper.h"
 #include "core/work_gate.h"
 #include "support/buyer_rows_of.h"
 #include "support/message_recorder.h"
+#include "support/store_files.h"
 #include "support/temp_folder.h"
 
 namespace qv::buyers {
@@ -25,7 +26,7 @@ namespace {
 using test::compact_rows;
 using test::plain_rows;
 
-// The window's file dialog, total and progress bar as plain data.
+// The window's file dialogs as plain data.
 class FakeBuyerListView : public BuyerListView {
  public:
   std::optional<QString> choose_file_to_open(const QString& proposed) override {
@@ -36,27 +37,10 @@ class FakeBuyerListView : public BuyerListView {
     ++save_dialogs;
     return chosen;
   }
-  void show_total(int count) override { total = count; }
-  void set_progress_maximum(int maximum) override { progress_maximum = maximum; }
 
   std::optional<QString> chosen;  // the dialogs' answer; nothing: cancelled
   std::vector<QString> opened_from;
   int save_dialogs = 0;
-  int total = -1;
-  int progress_maximum = -1;
-};
-
-// The kept list as plain data; records on which thread the list was kept.
-class FakeListKeeper : public ListKeeper {
- public:
-  void keep_list(const BuyerRows& rows) override {
-    kept = plain_rows(rows);
-    kept_on_ui_thread = QThread::currentThread() == QCoreApplication::instance()->thread();
-  }
-  void forget_list() override { kept.reset(); }
-
-  std::optional<std::vector<BuyerRow>> kept;
-  bool kept_on_ui_thread = false;
 };
 
 // The cells of a CSV text as a spreadsheet program reads them: a byte-order mark skipped, records
@@ -99,11 +83,26 @@ class ListButtons : public testing::Test {
     return path;
   }
 
+  void SetUp() override { test::make_empty_store(dir.path()); }
+
   void import_file(const QString& path) {
     view.chosen = path;
     QSignalSpy finished(&actions, &BuyerListActions::import_finished);
     actions.import_buyer_list();
     ASSERT_TRUE(finished.wait(10000));
+    model.show_changes();
+  }
+
+  // The list kept in the store, as a program started afresh finds it.
+  std::vector<BuyerRow> kept_rows() {
+    store::Store reopened(dir.path());
+    BuyerList kept(&reopened);
+    kept.restore_kept();
+    return kept.read([](const BuyerRows& rows, const FailureNotes&) { return plain_rows(rows); });
+  }
+
+  std::vector<BuyerRow> shown_rows() {
+    return list.read([](const BuyerRows& rows, const FailureNotes&) { return plain_rows(rows); });
   }
 
   QByteArray read_file(const QString& path) {
@@ -115,28 +114,31 @@ class ListButtons : public testing::Test {
   QString in_dir(const char* name) const { return QString::fromStdString(dir.file(name)); }
 
   test::TempFolder dir;
-  BuyerListModel model;
+  store::Store store{dir.path()};
+  BuyerList list{&store};
+  BuyerListModel model{list, nullptr};
   FakeBuyerListView view;
   WorkGate gate;
-  BuyerListActions actions{model, view, gate, nullptr};
+  BuyerListActions actions{list, view, gate, nullptr};
   test::MessageRecorder messages;
 };
 
-TEST_F(ListButtons, ImportShowsTheCountWithAProgressMaximumTheBarTakes) {
+TEST_F(ListButtons, ImportShowsTheRowsAndTheirCount) {
   struct Case {
     const char* name;
     int lines;
-    int maximum;
   };
-  const Case cases[] = {{"empty", 0, 1}, {"short", 3, 3}, {"long", 40000, 32767}};
+  const Case cases[] = {{"empty", 0}, {"short", 3}, {"long", 40000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QByteArray bytes;
     for (int i = 0; i < c.lines; ++i) bytes += "nick " + QByteArray::number(i) + "\r\n";
+    QSignalSpy replaced(&model, &BuyerListModel::rows_replaced);
     import_file(write_file(c.name, bytes));
     EXPECT_EQ(model.rowCount(), c.lines);
-    EXPECT_EQ(view.total, c.lines);
-    EXPECT_EQ(view.progress_maximum, c.maximum);
+    ASSERT_EQ(replaced.size(), 1);
+    EXPECT_EQ(replaced[0][0].toInt(), c.lines);
+    EXPECT_EQ(list.counts().total, c.lines);
     EXPECT_TRUE(view.opened_from.back().endsWith(QStringLiteral("/.txt")));
   }
   EXPECT_TRUE(messages.shown().empty());
@@ -145,21 +147,19 @@ TEST_F(ListButtons, ImportShowsTheCountWithAProgressMaximumTheBarTakes) {
 TEST_F(ListButtons, ImportReplacesTheListAndFreesTheGate) {
   import_file(write_file("first.txt", "x 9\r\ny\r\n"));
   import_file(write_file("second.txt", "a 1\r\n"));
-  EXPECT_EQ(plain_rows(model.rows()), (std::vector<BuyerRow>{{"1", "a", "1", ""}}));
+  EXPECT_EQ(shown_rows(), (std::vector<BuyerRow>{{"1", "a", "1", ""}}));
   EXPECT_EQ(gate.try_begin(WorkGate::Work::Run), WorkGate::Work::None);
 }
 
 TEST_F(ListButtons, FileTooLargeIsRefusedWithAMessageAndTheListStays) {
-  FakeListKeeper keeper;
-  actions.keep_lists_in(keeper);
   import_file(write_file("first.txt", "x 9\r\ny\r\n"));
   const QString huge = write_file("huge.txt", "a 1\r\n");
   std::filesystem::resize_file(huge.toStdString(), kMaxBuyerFileBytes + 1);
   import_file(huge);
-  EXPECT_EQ(plain_rows(model.rows()),
-            (std::vector<BuyerRow>{{"1", "x", "9", ""}, {"2", "y", "", ""}}));
-  EXPECT_EQ(view.total, 2);
-  EXPECT_EQ(keeper.kept->size(), 2U) << "the kept list stays too";
+  const std::vector<BuyerRow> first = {{"1", "x", "9", ""}, {"2", "y", "", ""}};
+  EXPECT_EQ(shown_rows(), first);
+  EXPECT_EQ(model.rowCount(), 2);
+  EXPECT_EQ(kept_rows(), first) << "the kept list stays too";
   ASSERT_EQ(messages.shown().size(), 1U);
   EXPECT_EQ(messages.shown()[0].icon, MessageIcon::Exclamation);
   EXPECT_NE(messages.shown()[0].text.find("买家文件太大"), std::string::npos);
@@ -170,7 +170,7 @@ TEST_F(ListButtons, UnreadableFileLeavesAnEmptyList) {
   import_file(write_file("first.txt", "x 9\r\n"));
   import_file(in_dir("missing.txt"));
   EXPECT_EQ(model.rowCount(), 0);
-  EXPECT_EQ(view.total, 0);
+  EXPECT_EQ(list.counts().total, 0);
   EXPECT_TRUE(messages.shown().empty());
 }
 
@@ -208,7 +208,7 @@ TEST_F(ListButtons, ExportWritesTheChosenRowsAndReportsTheCount) {
   };
   const Case cases[] = {{true, "a 1\r\n", 1}, {false, "b \r\nc 3\r\n", 2}};
   import_file(write_file("buyers.txt", "a 1\r\nb\r\nc 3\r\n"));
-  model.set_result(0, "添加成功");
+  list.set_result(0, "添加成功", {});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.handled);
     view.chosen = in_dir(c.handled ? "handled" : "rest");
@@ -243,9 +243,10 @@ TEST_F(ListButtons, FormulaLikeCellsOfTheReasonsExportAreText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    actions.show_rows(compact_rows({{"", c.text, c.text, "添加失败"}}));
-    model.set_failure_reason(0, c.text);
-    const std::string time = model.failure_notes().at(0).time;
+    list.replace(compact_rows({{"", c.text, c.text, "添加失败"}}));
+    list.set_result(0, "添加失败", c.text);
+    const std::string time =
+        list.read([](const BuyerRows&, const FailureNotes& notes) { return notes.at(0).time; });
     view.chosen = in_dir("reasons.csv");
     actions.export_failure_reasons();
     const QByteArray csv = read_file(*view.chosen);
@@ -277,35 +278,72 @@ TEST_F(ListButtons, ExportThatCannotBeWrittenSaysSo) {
   EXPECT_EQ(messages.shown()[0].icon, MessageIcon::Exclamation);
 }
 
-TEST_F(ListButtons, ClearingEmptiesTheListAndKeepsTheTotal) {
+TEST_F(ListButtons, ClearingEmptiesTheList) {
   import_file(write_file("buyers.txt", "a 1\r\nb 2\r\n"));
   actions.clear_buyer_list();
+  model.show_changes();
   EXPECT_EQ(model.rowCount(), 0);
-  EXPECT_EQ(view.total, 2);
+  EXPECT_EQ(list.counts().total, 0);
 }
 
-TEST_F(ListButtons, KeeperHoldsTheImportedListUntilClearedOrReplaced) {
-  FakeListKeeper keeper;
-  actions.keep_lists_in(keeper);
+TEST_F(ListButtons, StoreHoldsTheImportedListUntilClearedOrReplaced) {
   import_file(write_file("first.txt", "a 1\r\nb\r\n"));
-  ASSERT_TRUE(keeper.kept);
-  EXPECT_EQ(*keeper.kept, plain_rows(model.rows()));
-  EXPECT_FALSE(keeper.kept_on_ui_thread);
+  EXPECT_EQ(kept_rows(), shown_rows());
+  EXPECT_EQ(kept_rows().size(), 2U);
   view.chosen.reset();
   actions.import_buyer_list();
-  EXPECT_EQ(keeper.kept->size(), 2U) << "a cancelled import keeps the list";
+  EXPECT_EQ(kept_rows().size(), 2U) << "a cancelled import keeps the list";
   import_file(write_file("second.txt", "c 3\r\n"));
-  EXPECT_EQ(*keeper.kept, (std::vector<BuyerRow>{{"1", "c", "3", ""}}));
+  EXPECT_EQ(kept_rows(), (std::vector<BuyerRow>{{"1", "c", "3", ""}}));
   actions.clear_buyer_list();
-  EXPECT_FALSE(keeper.kept);
+  EXPECT_TRUE(kept_rows().empty());
 }
 
-TEST_F(ListButtons, KeptRowsComeBackWithTheirTotalAndProgressMaximum) {
-  const std::vector<BuyerRow> rows = {{"1", "a", "1", "添加成功"}, {"2", "b", "", ""}};
-  actions.show_rows(compact_rows(rows));
-  EXPECT_EQ(plain_rows(model.rows()), rows);
-  EXPECT_EQ(view.total, 2);
-  EXPECT_EQ(view.progress_maximum, 2);
+// Each result is kept the moment it is set, with the row's reason shown beside it.
+TEST_F(ListButtons, ResultsAreKeptAsTheyAreSetAndComeBackWithTheirCounts) {
+  import_file(write_file("buyers.txt", "a 1\r\nb\r\nc 3\r\n"));
+  list.set_result(0, "添加成功", {});
+  list.set_result(1, "添加失败", "没有买家ID");
+  const std::vector<BuyerRow> expected = {
+      {"1", "a", "1", "添加成功"}, {"2", "b", "", "添加失败"}, {"3", "c", "3", ""}};
+  EXPECT_EQ(kept_rows(), expected);
+  store::Store reopened(dir.path());
+  BuyerList restored(&reopened);
+  restored.restore_kept();
+  const store::ListCounts counts = restored.counts();
+  EXPECT_EQ(counts.total, 3);
+  EXPECT_EQ(counts.handled, 2);
+  EXPECT_EQ(counts.successes, 1);
+  EXPECT_EQ(counts.failures, 1);
+  model.show_changes();
+  EXPECT_EQ(model.data(model.index(1, BuyerListModel::kResult), Qt::ToolTipRole).toString(),
+            QStringLiteral("<qt>没有买家ID</qt>"));
+}
+
+// However fast a worker writes, the list tells its observer once until the changes are taken;
+// the changes then span every row written.
+TEST(BuyerListChanges, ObserverIsToldOnceUntilItTakesTheChanges) {
+  BuyerList list;
+  list.replace(compact_rows(std::vector<BuyerRow>(1000, {"", "a", "1", ""})));
+  int told = 0;
+  list.set_observer([&] { ++told; });
+  list.take_changes();
+  std::thread worker([&] {
+    for (std::size_t i = 10; i < 900; ++i) list.set_result(i, "添加成功", {});
+  });
+  worker.join();
+  EXPECT_EQ(told, 1);
+  const ListChanges changes = list.take_changes();
+  EXPECT_FALSE(changes.replaced);
+  EXPECT_EQ(changes.first, 10U);
+  EXPECT_EQ(changes.last, 899U);
+  EXPECT_EQ(list.counts().successes, 890);
+  list.set_result(5, "添加失败", "x");
+  EXPECT_EQ(told, 2);
+  list.take_changes();
+  list.set_result(5, "", "y");  // given back
+  EXPECT_EQ(list.counts().failures, 0);
+  EXPECT_EQ(list.counts().handled, 890);
 }
 
 }  // namespace

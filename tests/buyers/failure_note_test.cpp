@@ -11,20 +11,23 @@ namespace {
 using test::compact_rows;
 
 TEST(FailureReasons, AreTheResultCellsTooltipAndClearWithAnEmptyReason) {
-  BuyerListModel model;
-  model.replace_rows(compact_rows({{"1", "a", "1", ""}, {"2", "b", "", ""}}));
-  model.set_failure_reason(1, "买家名片上没有买家ID");
+  BuyerList list;
+  BuyerListModel model(list, nullptr);
+  auto notes = [&] { return list.read([](const BuyerRows&, const FailureNotes& n) { return n; }); };
+  list.replace(compact_rows({{"1", "a", "1", ""}, {"2", "b", "", ""}}));
+  model.show_changes();
+  list.set_result(1, "", "买家名片上没有买家ID");
   EXPECT_EQ(model.data(model.index(1, BuyerListModel::kResult), Qt::ToolTipRole).toString(),
             QStringLiteral("<qt>买家名片上没有买家ID</qt>"));
   EXPECT_FALSE(model.data(model.index(1, BuyerListModel::kNick), Qt::ToolTipRole).isValid());
   EXPECT_FALSE(model.data(model.index(0, BuyerListModel::kResult), Qt::ToolTipRole).isValid());
-  EXPECT_EQ(model.failure_notes().at(1).time.size(), 19u);
-  model.set_failure_reason(1, "");
+  EXPECT_EQ(notes().at(1).time.size(), 19u);
+  list.set_result(1, "", "");
   EXPECT_FALSE(model.data(model.index(1, BuyerListModel::kResult), Qt::ToolTipRole).isValid());
-  EXPECT_TRUE(model.failure_notes().empty());
-  model.set_failure_reason(0, "店铺登录已失效");
-  model.replace_rows(compact_rows({{"1", "c", "3", ""}}));
-  EXPECT_TRUE(model.failure_notes().empty()) << "a new list has no reasons";
+  EXPECT_TRUE(notes().empty());
+  list.set_result(0, "", "店铺登录已失效");
+  list.replace(compact_rows({{"1", "c", "3", ""}}));
+  EXPECT_TRUE(notes().empty()) << "a new list has no reasons";
 }
 
 // Spreadsheet programs open it as UTF-8 thanks to the byte-order mark; fields that hold the

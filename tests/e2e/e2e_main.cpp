@@ -16,7 +16,7 @@
 #include <filesystem>
 
 #include "e2e/journey.h"
-#include "run/store_schema.h"
+#include "store/store_schema.h"
 #include "support/fake_shop.h"
 #include "support/temp_folder.h"
 
@@ -44,8 +44,9 @@ int run_from_own_folder(char** argv) {
   fs::create_hard_link(self, program, error);
   if (error) fs::copy_file(self, program, error);
   sqlite3* db = nullptr;
-  const bool made = !error && sqlite3_open((folder / "data.edb").c_str(), &db) == SQLITE_OK &&
-                    sqlite3_exec(db, qv::run::kStoreSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
+  const bool made =
+      !error && sqlite3_open((folder / "data.edb").c_str(), &db) == SQLITE_OK &&
+      sqlite3_exec(db, qv::store::kStoreSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(db);
   int status = 0;
   if (made) {

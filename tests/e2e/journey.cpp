@@ -14,10 +14,10 @@
 #include "net/cookie_store.h"
 #include "net/host_map.h"
 #include "net/internet_client.h"
-#include "run/saved_list.h"
 #include "shop/shop_login.h"
 #include "shop/shop_login_window.h"
 #include "shop/shop_session.h"
+#include "store/store.h"
 #include "support/buyer_rows_of.h"
 #include "widgets/common_file_dialog.h"
 
@@ -43,8 +43,8 @@ Journey::Journey() {
     net::set_host_map(shop().server().host_map());
     net::set_ca_file(test::FakeMarketplace::ca_file());
   }
-  run::SavedList kept(QCoreApplication::applicationDirPath().toStdString());
-  if (kept.open()) kept.forget_list();
+  store::Store kept(QCoreApplication::applicationDirPath().toStdString());
+  if (kept.open_file()) kept.forget_list();
   window = start_up(state);
 }
 
@@ -138,8 +138,6 @@ int Journey::requests_to(const std::string& path) {
   return count;
 }
 
-std::vector<buyers::BuyerRow> Journey::rows() {
-  return test::plain_rows(window->buyer_list().rows());
-}
+std::vector<buyers::BuyerRow> Journey::rows() { return test::plain_rows(window->buyer_list()); }
 
 }  // namespace qv::e2e

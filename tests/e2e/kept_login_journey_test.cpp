@@ -114,8 +114,13 @@ TEST_F(KeptLoginJourney, RestartShowsTheShopWithoutALoginAndSignOutAsksForOneAga
   EXPECT_EQ(text_of("透明标签_店铺"), FakeShop::kShopName);
   EXPECT_EQ(window->shop_login().login_window(), nullptr);
   EXPECT_EQ(messages.shown().size(), 1U);  // the success box of the first login only
-  EXPECT_NE(run_log().find(std::string("已恢复上次登录的店铺：") + FakeShop::kShopName),
-            std::string::npos);
+  // The run log shows its lines at the next frame.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [this] {
+        return run_log().find(std::string("已恢复上次登录的店铺：") + FakeShop::kShopName) !=
+               std::string::npos;
+      },
+      kWaitMs));
   EXPECT_EQ(files_holding(secret, private_folders()), std::vector<QString>{});
   // The tagging works on the kept login.
   choose_second_tag();

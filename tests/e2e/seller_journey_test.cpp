@@ -34,7 +34,10 @@ class SellerJourney : public Journey {
  protected:
   std::string expected_export(bool handled) {
     int count = 0;
-    return buyers::export_buyer_text(window->buyer_list().rows(), handled, count);
+    return window->buyer_list().read(
+        [&](const buyers::BuyerRows& rows, const buyers::FailureNotes&) {
+          return buyers::export_buyer_text(rows, handled, count);
+        });
   }
 
   // The marketplace's hosts were reached over TLS only, and no plain-HTTP request (the maker's

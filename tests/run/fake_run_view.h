@@ -6,31 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "buyers/buyer_list.h"
 #include "run/run_view.h"
+#include "support/buyer_rows_of.h"
 
 namespace qv::run::testing_support {
 
-// A buyer list in memory that records what a run shows.
+// The window as a run sees it: a buyer list (in memory) and a record of what the run shows.
 class FakeRunView : public RunView {
  public:
-  explicit FakeRunView(std::vector<buyers::BuyerRow> rows) : rows_(std::move(rows)) {}
+  explicit FakeRunView(const std::vector<buyers::BuyerRow>& rows) {
+    list_.replace(test::compact_rows(rows));
+  }
 
-  int row_count() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<int>(rows_.size());
-  }
-  buyers::BuyerRow row(int index) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return index < static_cast<int>(rows_.size()) ? rows_[index] : buyers::BuyerRow{};
-  }
-  void set_result(int index, const std::string& add_result) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (index < static_cast<int>(rows_.size())) rows_[index].add_result = add_result;
-  }
-  void set_failure_reason(int index, const std::string& reason) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (index < static_cast<int>(rows_.size())) reasons_[index] = reason;
-  }
+  buyers::BuyerList& list() { return list_; }
+
   void show_daily_adds(int added, int allowance) override {
     std::lock_guard<std::mutex> lock(mutex_);
     daily_adds_.push_back(std::to_string(added) + "/" + std::to_string(allowance));
@@ -61,10 +51,6 @@ class FakeRunView : public RunView {
     std::lock_guard<std::mutex> lock(mutex_);
     scrolled_.push_back(index);
   }
-  void show_counters(int successes, int failures) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    counters_ = {successes, failures};
-  }
   void set_start_caption(const std::string& caption) override {
     std::lock_guard<std::mutex> lock(mutex_);
     captions_.push_back(caption);
@@ -78,10 +64,7 @@ class FakeRunView : public RunView {
     std::lock_guard<std::mutex> lock(mutex_);
     tag_ = std::move(tag);
   }
-  void clear_rows() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    rows_.clear();
-  }
+  void clear_rows() { list_.clear(); }
   // Called on the UI thread when the run asks for the login.
   void on_login_asked(std::function<void()> hook) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -101,9 +84,16 @@ class FakeRunView : public RunView {
     std::lock_guard<std::mutex> lock(mutex_);
     return checks_shown_;
   }
+  // The reason of every row that has one or is handled (empty).
   std::map<int, std::string> reasons() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return reasons_;
+    return list_.read([](const buyers::BuyerRows& rows, const buyers::FailureNotes& notes) {
+      std::map<int, std::string> reasons;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows.handled(i)) reasons[static_cast<int>(i)] = "";
+      }
+      for (const auto& [index, note] : notes) reasons[static_cast<int>(index)] = note.reason;
+      return reasons;
+    });
   }
   std::vector<std::string> daily_adds() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -114,18 +104,19 @@ class FakeRunView : public RunView {
     return login_asked_;
   }
   std::vector<buyers::BuyerRow> rows() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return rows_;
+    return list_.read([](const buyers::BuyerRows& rows, const buyers::FailureNotes&) {
+      return test::plain_rows(rows);
+    });
   }
   std::vector<std::string> results() {
-    std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> out;
-    for (const buyers::BuyerRow& r : rows_) out.push_back(r.add_result);
+    for (const buyers::BuyerRow& r : rows()) out.push_back(r.add_result);
     return out;
   }
+  // The list's successes and failures, as the window shows them.
   std::pair<int, int> counters() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return counters_;
+    const store::ListCounts counts = list_.counts();
+    return {counts.successes, counts.failures};
   }
   std::vector<std::string> captions() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -137,13 +128,11 @@ class FakeRunView : public RunView {
   }
 
  private:
+  buyers::BuyerList list_;
   std::mutex mutex_;
-  std::vector<buyers::BuyerRow> rows_;
   std::string tag_ = "老客户";
-  std::pair<int, int> counters_{-1, -1};
   std::vector<std::string> captions_;
   std::vector<int> scrolled_;
-  std::map<int, std::string> reasons_;   // the last reason set for each row
   std::vector<std::string> daily_adds_;  // "added/allowance" as shown
   int login_asked_ = 0;
   std::function<void()> on_login_asked_;

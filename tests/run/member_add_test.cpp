@@ -8,17 +8,17 @@
 #include <thread>
 
 #include "net/cookie_store.h"
-#include "run_test_support.h"
 #include "support/fake_crm.h"
+#include "support/store_files.h"
 #include "support/temp_folder.h"
 
 namespace qv::run {
 namespace {
 
 using test::FakeCrm;
+using test::shown;
 using test::TempFolder;
-using testing_support::shown;
-using testing_support::Umask;
+using test::Umask;
 using Lines = std::vector<std::string>;
 
 const std::string kMemberUpdate = "/wangwang/updateMemberInfo.do?buyerId=";

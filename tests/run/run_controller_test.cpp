@@ -11,21 +11,21 @@
 
 #include "core/ui_thread.h"
 #include "fake_run_view.h"
-#include "run_test_support.h"
 #include "support/log_recorder.h"
+#include "support/store_files.h"
 #include "support/temp_folder.h"
 
 namespace qv::run {
 namespace {
 
+using test::damage_pages;
+using test::fill_store;
 using test::LogRecorder;
+using test::make_empty_store;
 using test::MessageRecorder;
+using test::shown;
 using test::TempFolder;
-using testing_support::damage_pages;
 using testing_support::FakeRunView;
-using testing_support::fill_store;
-using testing_support::make_empty_store;
-using testing_support::shown;
 
 using Lines = std::vector<std::string>;
 
@@ -144,7 +144,7 @@ struct FakeRequests {
 
 const std::string kShop = "测试旗舰店";
 
-StoreKey key(const std::string& buyer_id) { return {kShop, "7", buyer_id}; }
+store::StoreKey key(const std::string& buyer_id) { return {kShop, "7", buyer_id}; }
 
 std::vector<buyers::BuyerRow> rows_with_ids(int count, int first = 1) {
   std::vector<buyers::BuyerRow> rows;
@@ -163,14 +163,14 @@ class TaggingRun : public testing::Test {
   }
 
   bool remembered(const std::string& buyer_id) {
-    DedupStore reader(dir.path());
-    return open_store(reader) == StoreOpening::Opened &&
-           store_lookup(reader, key(buyer_id)) == StoreLookup::Found;
+    store::Store reader(dir.path());
+    return reader.open_records() == store::StoreOpening::Opened &&
+           reader.lookup(key(buyer_id)) == store::StoreLookup::Found;
   }
 
   // Starts a run over the view and waits until it has ended by itself.
   void run_to_end(FakeRunView& view) {
-    RunController runs(state, store, gate, view, fake.requests());
+    RunController runs(state, store, view.list(), gate, view, fake.requests());
     runs.press();
     state.worker_thread.join();
     EXPECT_FALSE(runs.running());
@@ -180,7 +180,7 @@ class TaggingRun : public testing::Test {
   MessageRecorder messages;
   LogRecorder log;
   SessionState state;
-  DedupStore store{dir.path()};
+  store::Store store{dir.path()};
   WorkGate gate;
   FakeRequests fake{state};
 };
@@ -196,7 +196,7 @@ TEST_F(TaggingRun, AddsEveryBuyerOnceAcrossRuns) {
   EXPECT_EQ(log.lines(),
             (Lines{"打标程序启动成功！\r\n", "正在添加1会员:nick1\r\n", "正在添加2会员:nick2\r\n",
                    "正在添加3会员:nick3\r\n", "程序运行完毕！总共成功添加3个\r\n"}));
-  EXPECT_FALSE(store_is_open(store));
+  EXPECT_FALSE(store.records_open());
   EXPECT_EQ(gate.try_begin(WorkGate::Work::Import), WorkGate::Work::None);
   gate.end();
 
@@ -210,9 +210,9 @@ TEST_F(TaggingRun, AddsEveryBuyerOnceAcrossRuns) {
 
 TEST_F(TaggingRun, NicknameOnlyRowsAreKeyedByTheirResolvedId) {
   fake.ids_by_nick = {{"张三", "100"}, {"李四", "1"}};
-  ASSERT_EQ(open_store(store), StoreOpening::Opened);
-  store_remember(store, key("1"));
-  close_store(store);
+  ASSERT_EQ(store.open_records(), store::StoreOpening::Opened);
+  store.remember(key("1"));
+  store.close_records();
   FakeRunView view(
       {{"1", "张三", "", ""}, {"2", "李四", "", ""}, {"3", "无名", "", ""}, {"4", "", "5", ""}});
   run_to_end(view);
@@ -259,7 +259,7 @@ TEST_F(TaggingRun, TenConsecutiveRefusalsStopTheRun) {
   EXPECT_EQ(state.request_failures, 0);
   EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
   EXPECT_NE(log.lines().back().rfind("程序运行完毕", 0), 0u) << "no closing line";
-  EXPECT_FALSE(store_is_open(store));
+  EXPECT_FALSE(store.records_open());
 }
 
 TEST_F(TaggingRun, RefusalsWithSuccessesBetweenDoNotStopTheRun) {
@@ -290,7 +290,7 @@ TEST_F(TaggingRun, StopAbortsTheRequestInFlightAndWritesNothingMore) {
     while (!context.cancel.cancelled()) std::this_thread::yield();  // a request that never finishes
   };
   FakeRunView view(rows_with_ids(4));
-  RunController runs(state, store, gate, view, fake.requests());
+  RunController runs(state, store, view.list(), gate, view, fake.requests());
   runs.press();
   second_request_sent.get_future().wait();
   runs.press();
@@ -300,7 +300,7 @@ TEST_F(TaggingRun, StopAbortsTheRequestInFlightAndWritesNothingMore) {
   EXPECT_EQ(gate.try_begin(WorkGate::Work::Import), WorkGate::Work::None);
   gate.end();
   state.worker_thread.join();
-  EXPECT_FALSE(store_is_open(store));
+  EXPECT_FALSE(store.records_open());
 
   EXPECT_EQ(view.results(), (Lines{"添加成功", "", "", ""}));
   EXPECT_EQ(view.counters(), std::make_pair(1, 0));
@@ -313,7 +313,7 @@ TEST_F(TaggingRun, StopAbortsTheRequestInFlightAndWritesNothingMore) {
 
 TEST_F(TaggingRun, ClearingTheStoreDuringARunLetsTheRunGoOnWithoutIt) {
   fake.on_add = [&](const RunContext&, const std::string& id) {
-    if (id == "2") clear_store(store);
+    if (id == "2") store.clear_records();
   };
   FakeRunView view(rows_with_ids(3));
   run_to_end(view);
@@ -335,7 +335,8 @@ TEST_F(TaggingRun, RowsThatVanishDuringTheRunArePassedOver) {
   fake.on_add = [&](const RunContext&, const std::string&) { view.clear_rows(); };
   run_to_end(view);
   EXPECT_EQ(fake.take_calls(), (Lines{"add:1"}));
-  EXPECT_EQ(view.counters(), std::make_pair(1, 0));
+  EXPECT_EQ(view.counters(), std::make_pair(0, 0)) << "the counts are the empty list's";
+  EXPECT_TRUE(remembered("1"));
 }
 
 struct StartCheckCase {
@@ -354,7 +355,7 @@ TEST_P(StartChecks, RefuseToStart) {
   FakeRunView view(rows_with_ids(1));
   view.set_tag(c.tag);
   if (c.import_running) gate.try_begin(WorkGate::Work::Import);
-  RunController runs(state, store, gate, view, fake.requests());
+  RunController runs(state, store, view.list(), gate, view, fake.requests());
   runs.press();
   EXPECT_FALSE(runs.running());
   EXPECT_FALSE(state.worker_thread.joinable());
@@ -380,7 +381,7 @@ TEST_F(TaggingRun, StopNeedsNoTokenAndNoImportStartsDuringARun) {
     while (!context.cancel.cancelled()) std::this_thread::yield();
   };
   FakeRunView view(rows_with_ids(1));
-  RunController runs(state, store, gate, view, fake.requests());
+  RunController runs(state, store, view.list(), gate, view, fake.requests());
   runs.press();
   request_sent.get_future().wait();
   EXPECT_EQ(gate.try_begin(WorkGate::Work::Import), WorkGate::Work::Run);
@@ -400,7 +401,7 @@ TEST_F(TaggingRun, ShutdownDoesNotWaitForTheUiThread) {
   QCoreApplication app(argc, argv);
   FakeRunView view(rows_with_ids(3));
   {
-    RunController runs(state, store, gate, view, fake.requests());
+    RunController runs(state, store, view.list(), gate, view, fake.requests());
     runs.press();
     runs.shutdown();  // the UI thread never ran the worker's first call
   }
@@ -408,7 +409,7 @@ TEST_F(TaggingRun, ShutdownDoesNotWaitForTheUiThread) {
   EXPECT_TRUE(fake.take_calls().empty());
 
   FakeRunView second(rows_with_ids(3));
-  RunController runs(state, store, gate, second, fake.requests());
+  RunController runs(state, store, second.list(), gate, second, fake.requests());
   runs.press();
   while (runs.running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_EQ(second.results(), Lines(3, "添加成功"));
@@ -450,8 +451,9 @@ struct ConfirmedCase {
 
 class ConfirmedTag : public TaggingRun, public testing::WithParamInterface<ConfirmedCase> {};
 
-// The marketplace confirmed buyer 2's tag; Stop or closing the window comes before the run has
-// shown it. The buyer is remembered all the same, and the stopped run shows nothing more.
+// The marketplace confirmed buyer 2's tag; Stop or closing the window comes right after. The buyer
+// is remembered and its row shows it (the list holds what the store holds), and the stopped run
+// shows nothing more.
 TEST_P(ConfirmedTag, IsRememberedWhateverComesRightAfter) {
   std::promise<void> confirmed;
   fake.on_tagged = [&](const RunContext& context, const std::string& id) {
@@ -460,7 +462,7 @@ TEST_P(ConfirmedTag, IsRememberedWhateverComesRightAfter) {
     while (!context.cancel.cancelled()) std::this_thread::yield();
   };
   FakeRunView view(rows_with_ids(3));
-  RunController runs(state, store, gate, view, fake.requests());
+  RunController runs(state, store, view.list(), gate, view, fake.requests());
   runs.press();
   confirmed.get_future().wait();
   if (GetParam().what == RightAfter::Stop) {
@@ -470,11 +472,11 @@ TEST_P(ConfirmedTag, IsRememberedWhateverComesRightAfter) {
   } else {
     runs.shutdown();
   }
-  EXPECT_EQ(view.results(), (Lines{"添加成功", "", ""}));
-  EXPECT_EQ(view.counters(), std::make_pair(1, 0));
+  EXPECT_EQ(view.results(), (Lines{"添加成功", "添加成功", ""}));
+  EXPECT_EQ(view.counters(), std::make_pair(2, 0));
   EXPECT_EQ(log.lines().back(), "正在添加2会员:nick2\r\n");
   EXPECT_TRUE(shown(messages).empty());
-  EXPECT_FALSE(store_is_open(store));
+  EXPECT_FALSE(store.records_open());
   EXPECT_TRUE(remembered("2"));
   EXPECT_FALSE(remembered("3"));
 }
@@ -490,7 +492,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfirmedTag,
 TEST_F(TaggingRun, StoppedRunShowsNoMessageBox) {
   std::filesystem::remove(dir.file("data.edb"));
   FakeRunView view(rows_with_ids(2));
-  RunController runs(state, store, gate, view, fake.requests());
+  RunController runs(state, store, view.list(), gate, view, fake.requests());
   runs.press();
   runs.press();
   state.worker_thread.join();
@@ -507,11 +509,11 @@ TEST_F(TaggingRun, ClosingDuringAWorkersMessageDoesNotHang) {
   QCoreApplication app(argc, argv);
   std::filesystem::remove(dir.file("data.edb"));
   FakeRunView view(rows_with_ids(3));
-  RunController runs(state, store, gate, view, fake.requests());
+  RunController runs(state, store, view.list(), gate, view, fake.requests());
   Lines boxes;
   bool closed = false;
   MessageBoxHandler previous = set_message_box_handler([&](const MessageRequest& request) {
-    run_on_ui_thread([&] {
+    ask_on_ui([&] {
       boxes.push_back(request.title + "|" + request.text);
       runs.shutdown();
       closed = true;
@@ -534,7 +536,7 @@ TEST_F(TaggingRun, FailureLimitEndsTheRunBeforeItsBox) {
   bool store_open_at_box = true;
   MessageBoxHandler previous = set_message_box_handler([&](const MessageRequest&) {
     captions_at_box = view.captions();
-    store_open_at_box = store_is_open(store);
+    store_open_at_box = store.records_open();
     return MessageAnswer::Ok;
   });
   run_to_end(view);
@@ -562,7 +564,7 @@ class StoreFault : public TaggingRun, public testing::WithParamInterface<StoreFa
 TEST_P(StoreFault, IsReportedAndEveryRowKeepsItsTrueResult) {
   const StoreFaultCase& c = GetParam();
   c.before_run(dir.path());
-  std::optional<testing_support::FullDisk> full_disk;
+  std::optional<test::FullDisk> full_disk;
   if (c.before_second_buyer) {
     fake.on_add = [&](const RunContext&, const std::string& id) {
       if (id == "2") full_disk.emplace(dir.path());
@@ -578,7 +580,7 @@ TEST_P(StoreFault, IsReportedAndEveryRowKeepsItsTrueResult) {
   EXPECT_EQ(view.results(), c.results);
   EXPECT_EQ(shown(messages), Lines{c.message});
   EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
-  EXPECT_FALSE(store_is_open(store));
+  EXPECT_FALSE(store.records_open());
 }
 
 void remove_store(const std::string& folder) { std::filesystem::remove(folder + "/data.edb"); }
@@ -697,7 +699,7 @@ bool wait_for_line(LogRecorder& log, const std::string& part) {
 TEST_F(TaggingRun, DailyAllowanceWaitsForTheNextMarketplaceDay) {
   TestClock now;
   FakeRunView view(rows_with_ids(5));
-  RunController runs(state, store, gate, view, fake.requests());
+  RunController runs(state, store, view.list(), gate, view, fake.requests());
   runs.set_daily_allowance({3, now.clock()});
   runs.press();
   ASSERT_TRUE(wait_for_line(log, "自动继续添加"));
@@ -716,11 +718,11 @@ TEST_F(TaggingRun, DailyAllowanceWaitsForTheNextMarketplaceDay) {
                 "今日已达上限|今日已添加满3个（淘宝每天的上限），已暂停添加，还剩2个", 0),
             0u);
 
-  DedupStore reader(dir.path());
-  ASSERT_EQ(open_store(reader), StoreOpening::Opened);
-  EXPECT_EQ(store_adds_on(reader, kShop, "2026-12-13"), 3);
-  EXPECT_EQ(store_adds_on(reader, kShop, "2026-12-14"), 2);
-  EXPECT_EQ(store_adds_on(reader, "另一家店", "2026-12-14"), 0);
+  store::Store reader(dir.path());
+  ASSERT_EQ(reader.open_records(), store::StoreOpening::Opened);
+  EXPECT_EQ(reader.adds_on(kShop, "2026-12-13"), 3);
+  EXPECT_EQ(reader.adds_on(kShop, "2026-12-14"), 2);
+  EXPECT_EQ(reader.adds_on("另一家店", "2026-12-14"), 0);
 }
 
 // The count is kept in the store: a later run of the same day starts from it, and Stop ends the
@@ -729,13 +731,13 @@ TEST_F(TaggingRun, DailyCountCarriesOverAndStopEndsTheWait) {
   TestClock now;
   {
     FakeRunView first(rows_with_ids(2));
-    RunController runs(state, store, gate, first, fake.requests());
+    RunController runs(state, store, first.list(), gate, first, fake.requests());
     runs.set_daily_allowance({3, now.clock()});
     runs.press();
     state.worker_thread.join();
   }
   FakeRunView second(rows_with_ids(3, 3));
-  RunController runs(state, store, gate, second, fake.requests());
+  RunController runs(state, store, second.list(), gate, second, fake.requests());
   runs.set_daily_allowance({3, now.clock()});
   runs.press();
   ASSERT_TRUE(wait_for_line(log, "还剩2个买家未添加"));
@@ -767,7 +769,7 @@ TEST_P(ExpiredLogin, PausesOnTheBuyerUntilTheSameShopIsBack) {
   const LoginCase& c = GetParam();
   fake.failures["2"] = {Failure::LoginExpired};
   FakeRunView view(rows_with_ids(3));
-  RunController runs(state, store, gate, view, fake.requests());
+  RunController runs(state, store, view.list(), gate, view, fake.requests());
   runs.press();
   ASSERT_TRUE(eventually([&] { return view.login_asked() > 0; }));
   EXPECT_EQ(view.results(), (Lines{"添加成功", "", ""}));
@@ -830,7 +832,7 @@ TEST_P(Verification, PausesOnTheBuyerUntilTheCheckIsPassed) {
   fake.ids_by_nick = {{"nick2", "2"}};
   fake.failures[c.interrupted] = {Failure::Verification};
   FakeRunView view(rows_with_a_name_card());
-  RunController runs(state, store, gate, view, fake.requests());
+  RunController runs(state, store, view.list(), gate, view, fake.requests());
   runs.set_daily_allowance({10, now.clock()});
   runs.press();
   ASSERT_TRUE(eventually([&] { return view.checks_shown().size() == 1; }));
@@ -876,7 +878,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TaggingRun, ThirdVerificationInARowStopsTheRun) {
   fake.failures["2"] = {Failure::Verification, Failure::Verification, Failure::Verification};
   FakeRunView view(rows_with_ids(3));
-  RunController runs(state, store, gate, view, fake.requests());
+  RunController runs(state, store, view.list(), gate, view, fake.requests());
   runs.press();
   for (std::size_t passed = 1; passed <= 2; ++passed) {
     ASSERT_TRUE(eventually([&] { return view.checks_shown().size() == passed; }));
@@ -910,7 +912,7 @@ TEST_P(BusyMarketplace, WaitsThenSendsTheSameBuyerAgain) {
   fake.retry_after_seconds = c.retry_after_seconds;
   fake.failures["2"] = {Failure::Busy};
   FakeRunView view(rows_with_ids(3));
-  RunController runs(state, store, gate, view, fake.requests());
+  RunController runs(state, store, view.list(), gate, view, fake.requests());
   runs.set_daily_allowance({10, now.clock()});
   runs.press();
   ASSERT_TRUE(wait_for_line(log, "秒后重新添加这个买家"));
@@ -954,7 +956,7 @@ TEST_F(TaggingRun, BusyWaitsGrowToTenMinutes) {
   TestClock now;
   fake.failures["1"] = std::vector<Failure>(6, Failure::Busy);
   FakeRunView view(rows_with_ids(1));
-  RunController runs(state, store, gate, view, fake.requests());
+  RunController runs(state, store, view.list(), gate, view, fake.requests());
   runs.set_daily_allowance({10, now.clock()});
   runs.press();
   Lines announced;
@@ -992,7 +994,7 @@ TEST_P(StopDuringAWait, EndsItAtOnce) {
   if (c.wait == Wait::Busy) fake.failures["2"] = {Failure::Busy};
   FakeRunView view(rows_with_ids(3));
   view.set_pace_seconds(c.wait == Wait::Pace ? 30 : 0);
-  RunController runs(state, store, gate, view, fake.requests());
+  RunController runs(state, store, view.list(), gate, view, fake.requests());
   runs.set_daily_allowance({10, now.clock()});
   runs.press();
   ASSERT_TRUE(eventually([&] { return view.results().at(0) == "添加成功"; }));
@@ -1018,7 +1020,7 @@ TEST_F(TaggingRun, PaceSpacesTheBuyers) {
   TestClock now;
   FakeRunView view(rows_with_ids(3));
   view.set_pace_seconds(20);
-  RunController runs(state, store, gate, view, fake.requests());
+  RunController runs(state, store, view.list(), gate, view, fake.requests());
   runs.set_daily_allowance({10, now.clock()});
   runs.press();
   for (const std::size_t sent : {1u, 2u, 3u}) {

@@ -11,10 +11,10 @@
 #include "net/cookie_store.h"
 #include "run/member_add.h"
 #include "run/run_controller.h"
-#include "run_test_support.h"
 #include "support/buyer_rows_of.h"
 #include "support/fake_crm.h"
 #include "support/log_recorder.h"
+#include "support/store_files.h"
 #include "support/temp_folder.h"
 
 namespace qv::run {
@@ -22,10 +22,10 @@ namespace {
 
 using test::FakeCrm;
 using test::LogRecorder;
+using test::make_empty_store;
+using test::shown;
 using test::TempFolder;
 using testing_support::FakeRunView;
-using testing_support::make_empty_store;
-using testing_support::shown;
 using Lines = std::vector<std::string>;
 
 const std::string kAlready = "已是会员，跳过添加！";
@@ -63,7 +63,7 @@ class MarketplaceRun : public testing::Test {
   ~MarketplaceRun() override { std::filesystem::current_path(previous_folder_); }
 
   void run_to_end(FakeRunView& view) {
-    RunController runs(state, store, gate, view, marketplace_requests(state));
+    RunController runs(state, store, view.list(), gate, view, marketplace_requests(state));
     runs.press();
     state.worker_thread.join();
   }
@@ -73,7 +73,7 @@ class MarketplaceRun : public testing::Test {
   test::MessageRecorder messages;
   LogRecorder log;
   SessionState state;
-  DedupStore store{dir.path()};
+  store::Store store{dir.path()};
   WorkGate gate;
 
  private:
@@ -151,7 +151,7 @@ TEST_F(MarketplaceRun, MemberNotTaggedIsRetriedNextRun) {
 TEST_F(MarketplaceRun, RefusalNamingTheDailyLimitPausesTheRunAtOnce) {
   crm.set_daily_cap(2);
   FakeRunView view(rows_with_ids(15));
-  RunController runs(state, store, gate, view, marketplace_requests(state));
+  RunController runs(state, store, view.list(), gate, view, marketplace_requests(state));
   runs.press();
   while (log.lines().empty() || log.lines().back().find("自动继续添加") == std::string::npos) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -185,12 +185,12 @@ TEST_F(MarketplaceRun, TenRefusedTagRequestsInARowStopTheRun) {
 TEST_F(MarketplaceRun, StopDuringASlowRequestSendsNothingMore) {
   crm.hang_member("2");
   FakeRunView view(rows_with_ids(3));
-  RunController runs(state, store, gate, view, marketplace_requests(state));
+  RunController runs(state, store, view.list(), gate, view, marketplace_requests(state));
   runs.press();
   crm.wait_for_requests(3);
   runs.press();
   state.worker_thread.join();
-  EXPECT_FALSE(store_is_open(store));
+  EXPECT_FALSE(store.records_open());
   EXPECT_EQ(view.results(), (Lines{"添加成功", "", ""}));
   EXPECT_EQ(crm.targets().size(), 3u);
   EXPECT_EQ(log.lines().back(), "正在添加2会员:nick2\r\n");
@@ -234,7 +234,7 @@ TEST_F(MarketplaceRun, KillRightAfterAConfirmedTagKeepsTheBuyer) {
       if (write(lines[1], line.data(), line.size()) < 0) _exit(1);
     });
     FakeRunView view(rows_with_ids(3));
-    RunController runs(state, store, gate, view, marketplace_requests(state));
+    RunController runs(state, store, view.list(), gate, view, marketplace_requests(state));
     runs.press();
     state.worker_thread.join();
     _exit(0);
@@ -253,9 +253,9 @@ TEST_F(MarketplaceRun, KillRightAfterAConfirmedTagKeepsTheBuyer) {
   waitpid(child, &status, 0);
   ASSERT_NE(read_so_far.find("标签设置OK！"), std::string::npos);
 
-  DedupStore reader(dir.path());
-  ASSERT_EQ(open_store(reader), StoreOpening::Opened);
-  EXPECT_EQ(store_lookup(reader, {"", "7", "1"}), StoreLookup::Found);
+  store::Store reader(dir.path());
+  ASSERT_EQ(reader.open_records(), store::StoreOpening::Opened);
+  EXPECT_EQ(reader.lookup({"", "7", "1"}), store::StoreLookup::Found);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "run/private_file.h"
+#include "store/private_file.h"
 
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace qv::run {
+namespace qv::store {
 namespace {
 
 bool write_all(int fd, const std::string& bytes) {
@@ -34,4 +34,4 @@ bool replace_private_file(const std::string& path, const std::string& bytes) {
   return replaced;
 }
 
-}  // namespace qv::run
+}  // namespace qv::store

@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "core/message_box.h"
-#include "run/store_schema.h"
+#include "store/store_schema.h"
 #include "support/message_recorder.h"
 
-namespace qv::run::testing_support {
+namespace qv::test {
 
 // Makes an empty store file in the folder, as the build step does.
 inline void make_empty_store(const std::string& folder) {
   sqlite3* db = nullptr;
   sqlite3_open((folder + "/data.edb").c_str(), &db);
-  sqlite3_exec(db, kStoreSchema, nullptr, nullptr, nullptr);
+  sqlite3_exec(db, store::kStoreSchema, nullptr, nullptr, nullptr);
   sqlite3_close(db);
 }
 
@@ -29,7 +29,7 @@ inline void make_empty_store(const std::string& folder) {
 inline void make_store_with(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
-  sqlite3_exec(db, (std::string(kStoreSchema) + sql).c_str(), nullptr, nullptr, nullptr);
+  sqlite3_exec(db, (std::string(store::kStoreSchema) + sql).c_str(), nullptr, nullptr, nullptr);
   sqlite3_close(db);
 }
 
@@ -111,10 +111,10 @@ class Umask {
 };
 
 // "title|text" of every message box that the recorder saw.
-inline std::vector<std::string> shown(const test::MessageRecorder& recorder) {
+inline std::vector<std::string> shown(const MessageRecorder& recorder) {
   std::vector<std::string> out;
   for (const MessageRequest& r : recorder.shown()) out.push_back(r.title + "|" + r.text);
   return out;
 }
 
-}  // namespace qv::run::testing_support
+}  // namespace qv::test

@@ -7,18 +7,16 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "run/dedup_store.h"
-#include "run/saved_list.h"
-#include "run_test_support.h"
-#include "support/buyer_rows_of.h"
+#include "store/store.h"
+#include "support/store_files.h"
 #include "support/temp_folder.h"
 
-namespace qv::run {
+namespace qv::store {
 namespace {
 
-using testing_support::file_bytes;
-using testing_support::make_empty_store;
-using testing_support::Umask;
+using test::file_bytes;
+using test::make_empty_store;
+using test::Umask;
 
 mode_t mode_of(const std::string& path) {
   struct stat status {};
@@ -48,12 +46,11 @@ TEST(StoreFiles, AreTheOwnersAloneAfterAnImportAndARun) {
     SCOPED_TRACE(c.name);
     test::TempFolder dir;
     c.make(dir.path());
-    SavedList list(dir.path());
-    ASSERT_TRUE(list.open());
-    list.keep_list(test::compact_rows({{"", "甲", "101", ""}}));
-    DedupStore store(dir.path());
-    ASSERT_EQ(open_store(store), StoreOpening::Opened);
-    ASSERT_EQ(store_remember(store, {"店", "7", "101"}), StoreRemember::Kept);
+    Store store(dir.path());
+    ASSERT_TRUE(store.open_file());
+    store.keep_list(1, [](std::size_t) { return ListRow{"甲", "101", ""}; });
+    ASSERT_EQ(store.open_records(), StoreOpening::Opened);
+    ASSERT_EQ(store.remember({"店", "7", "101"}), StoreRemember::Kept);
     for (const char* file : {"data.edb", "data.edb-wal", "data.edb-shm"}) {
       EXPECT_EQ(mode_of(dir.file(file)), 0600u) << file;
     }
@@ -86,57 +83,53 @@ std::uintmax_t checkpointed_size(const std::string& folder) {
 TEST(StoreClearing, LeavesNoBuyerInTheStoresFiles) {
   const struct {
     const char* name;
-    void (*fill)(SavedList& list, DedupStore& store);
-    void (*clear)(SavedList& list, DedupStore& store);
+    void (*fill)(Store& store, const std::string& folder);
+    void (*clear)(Store& store);
   } cases[] = {
       {"kept_list_forgotten",
-       [](SavedList& list, DedupStore&) {
-         std::vector<buyers::BuyerRow> rows;
+       [](Store& store, const std::string&) {
+         std::vector<std::string> nicks, ids;
          for (int i = 0; i < kRows; ++i) {
-           rows.push_back({"", kNick + std::to_string(i), kBuyerId + std::to_string(i), ""});
+           nicks.push_back(kNick + std::to_string(i));
+           ids.push_back(kBuyerId + std::to_string(i));
          }
-         list.keep_list(test::compact_rows(rows));
+         store.keep_list(kRows, [&](std::size_t i) { return ListRow{nicks[i], ids[i], ""}; });
        },
-       [](SavedList& list, DedupStore&) { list.forget_list(); }},
+       [](Store& store) { store.forget_list(); }},
       {"remembered_buyers_cleared",
-       [](SavedList&, DedupStore& store) {
-         // As runs remember them, in one transaction rather than a flush per buyer.
-         ASSERT_EQ(
-             store_remember(
-                 store, {"店", "7", kBuyerId},
-                 [](sqlite3* db) {
-                   const std::string more =
-                       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i "
-                       "< " +
-                       std::to_string(kRows) + ") INSERT INTO buyer_ids SELECT '" + kBuyerId +
-                       "' || i, '店', '7' FROM n";
-                   ASSERT_EQ(sqlite3_exec(db, more.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-                 }),
-             StoreRemember::Kept);
+       [](Store& store, const std::string& folder) {
+         ASSERT_EQ(store.remember({"店", "7", kBuyerId}), StoreRemember::Kept);
+         // The rest in one transaction on a connection of the test's, rather than a flush each.
+         sqlite3* db = nullptr;
+         sqlite3_open((folder + "/data.edb").c_str(), &db);
+         const std::string more =
+             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+             std::to_string(kRows) + ") INSERT INTO buyer_ids SELECT '" + kBuyerId +
+             "' || i, '店', '7' FROM n";
+         EXPECT_EQ(sqlite3_exec(db, more.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+         sqlite3_close(db);
        },
-       [](SavedList&, DedupStore& store) { ASSERT_TRUE(clear_store(store)); }},
+       [](Store& store) { ASSERT_TRUE(store.clear_records()); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempFolder dir;
     make_empty_store(dir.path());
-    SavedList list(dir.path());
-    ASSERT_TRUE(list.open());
-    DedupStore store(dir.path());
-    ASSERT_EQ(open_store(store), StoreOpening::Opened);
-    c.fill(list, store);
+    Store store(dir.path());
+    ASSERT_EQ(store.open_records(), StoreOpening::Opened);
+    c.fill(store, dir.path());
     const std::uintmax_t filled = checkpointed_size(dir.path());
     ASSERT_TRUE(store_files_hold(dir.path(), kBuyerId));
 
-    c.clear(list, store);
+    c.clear(store);
     EXPECT_FALSE(store_files_hold(dir.path(), kNick));
     EXPECT_FALSE(store_files_hold(dir.path(), kBuyerId));
     EXPECT_LT(std::filesystem::file_size(dir.file("data.edb")), filled / 2);
     // The store still works.
-    ASSERT_EQ(open_store(store), StoreOpening::Opened);
-    EXPECT_EQ(store_remember(store, {"店", "7", "1"}), StoreRemember::Kept);
+    ASSERT_EQ(store.open_records(), StoreOpening::Opened);
+    EXPECT_EQ(store.remember({"店", "7", "1"}), StoreRemember::Kept);
   }
 }
 
 }  // namespace
-}  // namespace qv::run
+}  // namespace qv::store

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace qv::run {
+namespace qv::store {
 
 // Replaces the file at `path` with one holding `bytes`, readable and writable by the owner alone:
 // the bytes go to a new file beside it, which then takes the name whole. Whatever was at `path` is
@@ -10,4 +10,4 @@ namespace qv::run {
 // False when it could not be written; what was at `path` then stays.
 bool replace_private_file(const std::string& path, const std::string& bytes);
 
-}  // namespace qv::run
+}  // namespace qv::store

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "run/store_schema.h"
+#include "store/store_schema.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   sqlite3* db = nullptr;
   bool made = sqlite3_open_v2(partial.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                               nullptr) == SQLITE_OK &&
-              sqlite3_exec(db, qv::run::kStoreSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
+              sqlite3_exec(db, qv::store::kStoreSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
   made = sqlite3_close(db) == SQLITE_OK && made;
   if (made) std::filesystem::rename(partial, path, error);
   if (!made || error) {

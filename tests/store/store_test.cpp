@@ -1,7 +1,8 @@
-#include "run/dedup_store.h"
+#include "store/store.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,21 +13,20 @@
 #include <functional>
 #include <thread>
 
-#include "run/saved_list.h"
-#include "run_test_support.h"
+#include "support/store_files.h"
 #include "support/temp_folder.h"
 
-namespace qv::run {
+namespace qv::store {
 namespace {
 
+using test::damage_pages;
+using test::file_bytes;
+using test::fill_store;
+using test::make_earlier_store;
+using test::make_empty_store;
 using test::MessageRecorder;
+using test::shown;
 using test::TempFolder;
-using testing_support::damage_pages;
-using testing_support::file_bytes;
-using testing_support::fill_store;
-using testing_support::make_earlier_store;
-using testing_support::make_empty_store;
-using testing_support::shown;
 
 StoreKey key(const std::string& buyer_id) { return {"测试旗舰店", "7", buyer_id}; }
 
@@ -47,62 +47,62 @@ int in_child(const std::function<int()>& work) {
 // Drops root's privilege to ignore file modes.
 bool become_unprivileged() { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); }
 
-class Store : public testing::Test {
+class StoreRecords : public testing::Test {
  protected:
   void SetUp() override { make_empty_store(dir.path()); }
   TempFolder dir;
   MessageRecorder messages;
 };
 
-TEST_F(Store, KeysAreExactBytesAndNeverEmpty) {
-  DedupStore store(dir.path());
-  ASSERT_EQ(open_store(store), StoreOpening::Opened);
+TEST_F(StoreRecords, KeysAreExactBytesAndNeverEmpty) {
+  Store store(dir.path());
+  ASSERT_EQ(store.open_records(), StoreOpening::Opened);
   for (const std::string id : {"12", "abc", "a&b=c d", "买家１", "\xff\xfe"})
-    EXPECT_EQ(store_remember(store, key(id)), StoreRemember::Kept) << id;
+    EXPECT_EQ(store.remember(key(id)), StoreRemember::Kept) << id;
   for (const std::string id : {"12", "abc", "a&b=c d", "买家１", "\xff\xfe"})
-    EXPECT_EQ(store_lookup(store, key(id)), StoreLookup::Found) << id;
+    EXPECT_EQ(store.lookup(key(id)), StoreLookup::Found) << id;
   for (const std::string id : {"123", "1", "ABC", "abc ", "买家1", "\xff"})
-    EXPECT_EQ(store_lookup(store, key(id)), StoreLookup::NotFound) << id;
-  EXPECT_EQ(store_remember(store, key("")), StoreRemember::Skipped);
-  EXPECT_EQ(store_lookup(store, key("")), StoreLookup::NotFound);
+    EXPECT_EQ(store.lookup(key(id)), StoreLookup::NotFound) << id;
+  EXPECT_EQ(store.remember(key("")), StoreRemember::Skipped);
+  EXPECT_EQ(store.lookup(key("")), StoreLookup::NotFound);
   EXPECT_TRUE(shown(messages).empty());
 }
 
 // A buyer done under one tag or in one shop is not done under another.
-TEST_F(Store, ShopAndTagArePartOfTheKey) {
-  DedupStore store(dir.path());
-  ASSERT_EQ(open_store(store), StoreOpening::Opened);
-  ASSERT_EQ(store_remember(store, {"甲店", "7", "1"}), StoreRemember::Kept);
-  EXPECT_EQ(store_lookup(store, {"甲店", "7", "1"}), StoreLookup::Found);
+TEST_F(StoreRecords, ShopAndTagArePartOfTheKey) {
+  Store store(dir.path());
+  ASSERT_EQ(store.open_records(), StoreOpening::Opened);
+  ASSERT_EQ(store.remember({"甲店", "7", "1"}), StoreRemember::Kept);
+  EXPECT_EQ(store.lookup({"甲店", "7", "1"}), StoreLookup::Found);
   for (const StoreKey& other : {StoreKey{"甲店", "8", "1"}, StoreKey{"乙店", "7", "1"},
                                 StoreKey{"", "7", "1"}, StoreKey{"甲店", "", "1"}})
-    EXPECT_EQ(store_lookup(store, other), StoreLookup::NotFound) << other.shop << other.tag_id;
-  EXPECT_EQ(store_remember(store, {"甲店", "8", "1"}), StoreRemember::Kept);
-  EXPECT_EQ(store_remember(store, {"乙店", "7", "1"}), StoreRemember::Kept);
-  EXPECT_EQ(store_remember(store, {"甲店", "7", "1"}), StoreRemember::Kept);  // kept once
+    EXPECT_EQ(store.lookup(other), StoreLookup::NotFound) << other.shop << other.tag_id;
+  EXPECT_EQ(store.remember({"甲店", "8", "1"}), StoreRemember::Kept);
+  EXPECT_EQ(store.remember({"乙店", "7", "1"}), StoreRemember::Kept);
+  EXPECT_EQ(store.remember({"甲店", "7", "1"}), StoreRemember::Kept);  // kept once
 }
 
-TEST_F(Store, RecordsOutliveTheProgram) {
+TEST_F(StoreRecords, RecordsOutliveTheProgram) {
   {
-    DedupStore store(dir.path());
-    ASSERT_EQ(open_store(store), StoreOpening::Opened);
-    store_remember(store, key("1"));
+    Store store(dir.path());
+    ASSERT_EQ(store.open_records(), StoreOpening::Opened);
+    store.remember(key("1"));
   }
-  DedupStore store(dir.path());
-  ASSERT_EQ(open_store(store), StoreOpening::Opened);
-  EXPECT_EQ(store_lookup(store, key("1")), StoreLookup::Found);
+  Store store(dir.path());
+  ASSERT_EQ(store.open_records(), StoreOpening::Opened);
+  EXPECT_EQ(store.lookup(key("1")), StoreLookup::Found);
 }
 
-TEST_F(Store, ClosedStoreNeitherFindsNorRemembers) {
-  DedupStore store(dir.path());
-  ASSERT_EQ(open_store(store), StoreOpening::Opened);
-  store_remember(store, key("1"));
-  close_store(store);
-  EXPECT_FALSE(store_is_open(store));
-  EXPECT_EQ(store_lookup(store, key("1")), StoreLookup::NotFound);
-  EXPECT_EQ(store_remember(store, key("2")), StoreRemember::Skipped);
-  ASSERT_EQ(open_store(store), StoreOpening::Opened);
-  EXPECT_EQ(store_lookup(store, key("2")), StoreLookup::NotFound);
+TEST_F(StoreRecords, ClosedStoreNeitherFindsNorRemembers) {
+  Store store(dir.path());
+  ASSERT_EQ(store.open_records(), StoreOpening::Opened);
+  store.remember(key("1"));
+  store.close_records();
+  EXPECT_FALSE(store.records_open());
+  EXPECT_EQ(store.lookup(key("1")), StoreLookup::NotFound);
+  EXPECT_EQ(store.remember(key("2")), StoreRemember::Skipped);
+  ASSERT_EQ(store.open_records(), StoreOpening::Opened);
+  EXPECT_EQ(store.lookup(key("2")), StoreLookup::NotFound);
 }
 
 // A store made by the earlier layout is brought up to date where it lies; its IDs count for every
@@ -111,20 +111,20 @@ TEST(StoreMigration, EarlierStoreKeepsItsIdsForEveryShopAndTag) {
   TempFolder dir;
   make_earlier_store(dir.path(), {"1", "2"});
   {
-    DedupStore store(dir.path());
-    ASSERT_EQ(open_store(store), StoreOpening::Opened);
+    Store store(dir.path());
+    ASSERT_EQ(store.open_records(), StoreOpening::Opened);
     for (const StoreKey& any : {StoreKey{"甲店", "7", "1"}, StoreKey{"乙店", "8", "2"}})
-      EXPECT_EQ(store_lookup(store, any), StoreLookup::Found);
-    EXPECT_EQ(store_lookup(store, {"甲店", "7", "3"}), StoreLookup::NotFound);
-    EXPECT_EQ(store_remember(store, {"甲店", "7", "3"}), StoreRemember::Kept);
-    EXPECT_EQ(store_remember(store, {"甲店", "8", "3"}), StoreRemember::Kept);
-    EXPECT_EQ(store_remember(store, {"甲店", "7", "1"}), StoreRemember::Kept);
+      EXPECT_EQ(store.lookup(any), StoreLookup::Found);
+    EXPECT_EQ(store.lookup({"甲店", "7", "3"}), StoreLookup::NotFound);
+    EXPECT_EQ(store.remember({"甲店", "7", "3"}), StoreRemember::Kept);
+    EXPECT_EQ(store.remember({"甲店", "8", "3"}), StoreRemember::Kept);
+    EXPECT_EQ(store.remember({"甲店", "7", "1"}), StoreRemember::Kept);
   }
-  DedupStore store(dir.path());
-  ASSERT_EQ(open_store(store), StoreOpening::Opened);
-  EXPECT_EQ(store_lookup(store, {"丙店", "9", "2"}), StoreLookup::Found);
-  EXPECT_EQ(store_lookup(store, {"甲店", "8", "3"}), StoreLookup::Found);
-  EXPECT_EQ(store_lookup(store, {"乙店", "7", "3"}), StoreLookup::NotFound);
+  Store store(dir.path());
+  ASSERT_EQ(store.open_records(), StoreOpening::Opened);
+  EXPECT_EQ(store.lookup({"丙店", "9", "2"}), StoreLookup::Found);
+  EXPECT_EQ(store.lookup({"甲店", "8", "3"}), StoreLookup::Found);
+  EXPECT_EQ(store.lookup({"乙店", "7", "3"}), StoreLookup::NotFound);
 }
 
 struct BadFileCase {
@@ -142,11 +142,11 @@ TEST_P(BadFile, IsNotOpenedAndNotChanged) {
   const std::string path = dir.file("data.edb");
   GetParam().make(path);
   const std::string before = file_bytes(path);
-  DedupStore store(dir.path());
-  EXPECT_EQ(open_store(store), GetParam().opening);
-  EXPECT_FALSE(store_is_open(store));
-  EXPECT_EQ(store_remember(store, key("1")), StoreRemember::Skipped);
-  EXPECT_FALSE(store_file_found(store));
+  Store store(dir.path());
+  EXPECT_EQ(store.open_records(), GetParam().opening);
+  EXPECT_FALSE(store.records_open());
+  EXPECT_EQ(store.remember(key("1")), StoreRemember::Skipped);
+  EXPECT_FALSE(store.file_found());
   EXPECT_EQ(file_bytes(path), before);
   EXPECT_TRUE(shown(messages).empty()) << "the run tells the user";
 }
@@ -202,16 +202,16 @@ TEST(StoreFromElsewhere, CarryingCodeOrAnOverlongListIsRefusedUnchanged) {
     TempFolder dir;
     MessageRecorder messages;
     const std::string path = dir.file("data.edb");
-    testing_support::make_store_with(path, c.sql);
+    test::make_store_with(path, c.sql);
     const std::string before = file_bytes(path);
-    DedupStore store(dir.path());
-    EXPECT_EQ(open_store(store), c.refused ? StoreOpening::Damaged : StoreOpening::Opened);
-    close_store(store);
-    SavedList list(dir.path());
-    EXPECT_EQ(list.open(), !c.refused);
+    Store store(dir.path());
+    EXPECT_EQ(store.open_records(), c.refused ? StoreOpening::Damaged : StoreOpening::Opened);
+    store.close_records();
+    Store list(dir.path());
+    EXPECT_EQ(list.open_file(), !c.refused);
     if (!c.refused) continue;
-    EXPECT_TRUE(list.rows().empty());
-    clear_store(store);
+    EXPECT_EQ(list.list_counts().total, 0);
+    store.clear_records();
     EXPECT_TRUE(file_bytes(path) == before) << "the file changed";
     EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
     EXPECT_TRUE(shown(messages).empty()) << "the run tells the user";
@@ -220,8 +220,8 @@ TEST(StoreFromElsewhere, CarryingCodeOrAnOverlongListIsRefusedUnchanged) {
 
 TEST(StoreFile, MissingFileIsNotCreated) {
   TempFolder dir;
-  DedupStore store(dir.path());
-  open_store(store);
+  Store store(dir.path());
+  store.open_records();
   EXPECT_FALSE(std::filesystem::exists(dir.file("data.edb")));
 }
 
@@ -241,8 +241,8 @@ TEST_P(WriteFault, StoreThatCannotBeWrittenDoesNotOpen) {
   ASSERT_EQ(chmod(dir.path().c_str(), GetParam().folder_mode), 0);
   const int opening = in_child([&] {
     if (!become_unprivileged()) return 100;
-    DedupStore store(dir.path());
-    return static_cast<int>(open_store(store));
+    Store store(dir.path());
+    return static_cast<int>(store.open_records());
   });
   chmod(dir.path().c_str(), 0700);
   EXPECT_EQ(opening, static_cast<int>(StoreOpening::NotWritable));
@@ -262,8 +262,8 @@ TEST(StoreFault, DiskFullAtOpeningIsKnownAtOpening) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit no_room{0, 0};
     setrlimit(RLIMIT_FSIZE, &no_room);
-    DedupStore store(dir.path());
-    return static_cast<int>(open_store(store));
+    Store store(dir.path());
+    return static_cast<int>(store.open_records());
   });
   EXPECT_EQ(opening, static_cast<int>(StoreOpening::NotWritable));
 }
@@ -272,10 +272,10 @@ TEST(StoreFault, DiskFullingUpFailsTheRemember) {
   TempFolder dir;
   make_empty_store(dir.path());
   const int remembered = in_child([&] {
-    DedupStore store(dir.path());
-    if (open_store(store) != StoreOpening::Opened) return 1;
-    testing_support::FullDisk full(dir.path());
-    return static_cast<int>(store_remember(store, key("1")));
+    Store store(dir.path());
+    if (store.open_records() != StoreOpening::Opened) return 1;
+    test::FullDisk full(dir.path());
+    return static_cast<int>(store.remember(key("1")));
   });
   EXPECT_EQ(remembered, static_cast<int>(StoreRemember::Failed));
 }
@@ -285,8 +285,8 @@ TEST(StoreFault, DamagedPagesAreKnownAtOpening) {
   make_empty_store(dir.path());
   fill_store(dir.path(), 5000, "测试旗舰店");
   damage_pages(dir.path());
-  DedupStore store(dir.path());
-  EXPECT_EQ(open_store(store), StoreOpening::Damaged);
+  Store store(dir.path());
+  EXPECT_EQ(store.open_records(), StoreOpening::Damaged);
 }
 
 // A lookup that cannot read the store says so: it never reads as "not found".
@@ -294,67 +294,67 @@ TEST(StoreFault, PagesDamagedWhileOpenFailTheLookup) {
   TempFolder dir;
   make_empty_store(dir.path());
   fill_store(dir.path(), 5000, "测试旗舰店");
-  DedupStore store(dir.path());
-  ASSERT_EQ(open_store(store), StoreOpening::Opened);
+  Store store(dir.path());
+  ASSERT_EQ(store.open_records(), StoreOpening::Opened);
   damage_pages(dir.path());
-  EXPECT_EQ(store_lookup(store, key("2500")), StoreLookup::Failed);
+  EXPECT_EQ(store.lookup(key("2500")), StoreLookup::Failed);
 }
 
-TEST_F(Store, ClearEmptiesTheTableAndClosesTheStore) {
-  DedupStore store(dir.path());
-  ASSERT_EQ(open_store(store), StoreOpening::Opened);
-  store_remember(store, key("1"));
-  EXPECT_TRUE(store_file_found(store));
-  EXPECT_TRUE(clear_store(store));
-  EXPECT_FALSE(store_is_open(store));
+TEST_F(StoreRecords, ClearEmptiesTheRecordsAndClosesThem) {
+  Store store(dir.path());
+  ASSERT_EQ(store.open_records(), StoreOpening::Opened);
+  store.remember(key("1"));
+  EXPECT_TRUE(store.file_found());
+  EXPECT_TRUE(store.clear_records());
+  EXPECT_FALSE(store.records_open());
   EXPECT_TRUE(shown(messages).empty());
-  ASSERT_EQ(open_store(store), StoreOpening::Opened);
-  EXPECT_EQ(store_lookup(store, key("1")), StoreLookup::NotFound);
-  EXPECT_EQ(store_remember(store, key("1")), StoreRemember::Kept);
+  ASSERT_EQ(store.open_records(), StoreOpening::Opened);
+  EXPECT_EQ(store.lookup(key("1")), StoreLookup::NotFound);
+  EXPECT_EQ(store.remember(key("1")), StoreRemember::Kept);
 }
 
 TEST(StoreClear, MissingFileHasNothingToEmpty) {
   TempFolder dir;
   MessageRecorder messages;
-  DedupStore store(dir.path());
-  EXPECT_FALSE(store_file_found(store));
-  EXPECT_TRUE(clear_store(store));
+  Store store(dir.path());
+  EXPECT_FALSE(store.file_found());
+  EXPECT_TRUE(store.clear_records());
   EXPECT_TRUE(shown(messages).empty());
   EXPECT_FALSE(std::filesystem::exists(dir.file("data.edb")));
 }
 
-TEST_F(Store, ClearingWhileAnotherThreadUsesTheStoreIsSafe) {
-  DedupStore store(dir.path());
-  ASSERT_EQ(open_store(store), StoreOpening::Opened);
+TEST_F(StoreRecords, ClearingWhileAnotherThreadUsesTheStoreIsSafe) {
+  Store store(dir.path());
+  ASSERT_EQ(store.open_records(), StoreOpening::Opened);
   std::thread worker([&] {
     for (int i = 0; i < 300; ++i) {
       const StoreKey buyer = key(std::to_string(i));
-      if (store_lookup(store, buyer) == StoreLookup::NotFound) store_remember(store, buyer);
+      if (store.lookup(buyer) == StoreLookup::NotFound) store.remember(buyer);
     }
   });
-  clear_store(store);
+  store.clear_records();
   worker.join();
   // The worker went on without the store once it was closed; the file is a sound store.
-  EXPECT_FALSE(store_is_open(store));
-  ASSERT_EQ(open_store(store), StoreOpening::Opened);
-  EXPECT_EQ(store_remember(store, key("x")), StoreRemember::Kept);
+  EXPECT_FALSE(store.records_open());
+  ASSERT_EQ(store.open_records(), StoreOpening::Opened);
+  EXPECT_EQ(store.remember(key("x")), StoreRemember::Kept);
 }
 
 // A process killed in the middle of its writes leaves a store that opens and holds every ID
-// whose store_remember had returned.
+// whose remember had returned.
 // As a run writes: a member update counted, then the buyer remembered.
-TEST_F(Store, KilledWriterLosesNoRememberedIdOrCountedAdd) {
+TEST_F(StoreRecords, KilledWriterLosesNoRememberedIdOrCountedAdd) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(pipe_fds[0]);
-    DedupStore store(dir.path());
-    if (open_store(store) != StoreOpening::Opened) _exit(1);
+    Store store(dir.path());
+    if (store.open_records() != StoreOpening::Opened) _exit(1);
     for (int i = 0;; ++i) {
-      if (store_count_add(store, "店", "2026-12-13") != StoreRemember::Kept) _exit(1);
-      if (store_remember(store, key("id" + std::to_string(i))) != StoreRemember::Kept) _exit(1);
+      if (store.count_add("店", "2026-12-13") != StoreRemember::Kept) _exit(1);
+      if (store.remember(key("id" + std::to_string(i))) != StoreRemember::Kept) _exit(1);
       // Reported only once the call has returned.
       if (write(pipe_fds[1], &i, sizeof i) != sizeof i) _exit(1);
     }
@@ -371,11 +371,11 @@ TEST_F(Store, KilledWriterLosesNoRememberedIdOrCountedAdd) {
   ASSERT_TRUE(WIFSIGNALED(status));
   ASSERT_GE(last, 40);
 
-  DedupStore store(dir.path());
-  ASSERT_EQ(open_store(store), StoreOpening::Opened);
+  Store store(dir.path());
+  ASSERT_EQ(store.open_records(), StoreOpening::Opened);
   for (int i = 0; i <= last; ++i)
-    EXPECT_EQ(store_lookup(store, key("id" + std::to_string(i))), StoreLookup::Found) << i;
-  EXPECT_GE(store_adds_on(store, "店", "2026-12-13").value_or(0), last + 1);
+    EXPECT_EQ(store.lookup(key("id" + std::to_string(i))), StoreLookup::Found) << i;
+  EXPECT_GE(store.adds_on("店", "2026-12-13").value_or(0), last + 1);
   sqlite3* db = nullptr;
   sqlite3_open(dir.file("data.edb").c_str(), &db);
   sqlite3_stmt* check = nullptr;
@@ -391,16 +391,16 @@ TEST(StoreBuildStep, MakesAnEmptyStoreAndKeepsAnExistingOne) {
   const std::string command = std::string(QV_MAKE_STORE) + " " + dir.file("data.edb");
   ASSERT_EQ(std::system(command.c_str()), 0);
   {
-    DedupStore store(dir.path());
-    ASSERT_EQ(open_store(store), StoreOpening::Opened);
-    EXPECT_EQ(store_lookup(store, key("1")), StoreLookup::NotFound);
-    store_remember(store, key("1"));
+    Store store(dir.path());
+    ASSERT_EQ(store.open_records(), StoreOpening::Opened);
+    EXPECT_EQ(store.lookup(key("1")), StoreLookup::NotFound);
+    store.remember(key("1"));
   }
   ASSERT_EQ(std::system(command.c_str()), 0);
-  DedupStore store(dir.path());
-  ASSERT_EQ(open_store(store), StoreOpening::Opened);
-  EXPECT_EQ(store_lookup(store, key("1")), StoreLookup::Found);
+  Store store(dir.path());
+  ASSERT_EQ(store.open_records(), StoreOpening::Opened);
+  EXPECT_EQ(store.lookup(key("1")), StoreLookup::Found);
 }
 
 }  // namespace
-}  // namespace qv::run
+}  // namespace qv::store
