@@ -102,7 +102,7 @@ TEST_F(ShopCheck, RecognisedShopIsAnnouncedAndItsTagsLoaded) {
 // page say so, GBK otherwise.
 TEST_F(ShopCheck, PageInEitherCharsetIsRead) {
   const std::string utf8_page = "<span class=\"username\">测试小店</span>" + std::string(kTags);
-  const std::string gbk_page = net::utf8_to_gbk(
+  const std::string gbk_page = text::utf8_to_gbk(
       "<span class=\"username\">测试小店</span>"
       "quot;:101,&quot;name&quot;:&quot;新客户&quot;,"
       "quot;:102,&quot;name&quot;:&quot;A&amp;B&quot;");

@@ -76,7 +76,7 @@ ScriptedResponse FakeCrm::name_card(const RecordedRequest& request) {
 
 void FakeCrm::set_name_card(const std::string& nick, std::string page) {
   std::lock_guard<std::mutex> lock(mutex_);
-  name_cards_[net::utf8_to_gbk(nick)] = std::move(page);
+  name_cards_[text::utf8_to_gbk(nick)] = std::move(page);
 }
 
 void FakeCrm::refuse_member(const std::string& buyer_id) {
