@@ -126,9 +126,9 @@ std::vector<std::string> FakeCrm::targets() {
   return targets_;
 }
 
-void FakeCrm::wait_for_requests(std::size_t count) {
+bool FakeCrm::wait_for_requests(std::size_t count, std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
-  arrived_.wait(lock, [&] { return targets_.size() >= count; });
+  return arrived_.wait_for(lock, timeout, [&] { return targets_.size() >= count; });
 }
 
 }  // namespace qv::test
