@@ -79,7 +79,7 @@ void WindowDriver::import_buyers(int rows) {
   for (int i = 1; i <= rows; ++i) {
     text += "买家" + std::to_string(i) + " " + std::to_string(30000000000LL + i) + "\r\n";
   }
-  const std::string bytes = net::utf8_to_gbk(text);
+  const std::string bytes = text::utf8_to_gbk(text);
   const QString path = QDir::current().filePath(QStringLiteral("buyers.txt"));
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) ||

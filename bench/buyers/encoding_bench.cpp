@@ -20,9 +20,9 @@ constexpr std::uint32_t kSeed = 20240611;
 // The baseline: a byte-order mark decides, and any valid UTF-8 without one is UTF-8.
 std::string decode_valid_utf8_as_utf8(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-    return qv::net::utf8::with_bad_bytes_replaced(bytes.substr(3));
-  const std::string_view text = qv::net::up_to_first_nul(bytes);
-  return qv::net::utf8::is_valid(text) ? std::string(text) : qv::net::gbk_to_utf8(text);
+    return qv::text::utf8::with_bad_bytes_replaced(bytes.substr(3));
+  const std::string_view text = qv::text::up_to_first_nul(bytes);
+  return qv::text::utf8::is_valid(text) ? std::string(text) : qv::text::gbk_to_utf8(text);
 }
 
 }  // namespace

@@ -93,8 +93,9 @@ int import_into_widget_list(const std::string& path) {
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   QTableWidget list(0, 4);
   list.show();
-  for (const std::string& line : qv::split_text(qv::buyers::decode_buyer_file(bytes), "\r\n")) {
-    std::vector<std::string> fields = qv::split_text(line, " ");
+  for (const std::string& line :
+       qv::text::split_text(qv::buyers::decode_buyer_file(bytes), "\r\n")) {
+    std::vector<std::string> fields = qv::text::split_text(line, " ");
     if (fields.empty() || fields.size() > 2) continue;
     int row = list.rowCount();
     list.insertRow(row);
@@ -114,8 +115,8 @@ int decode_and_split(const std::string& path) {
   file.seekg(0);
   file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   int lines = 0;
-  qv::for_each_piece(qv::buyers::decode_buyer_file(bytes), "\n",
-                     [&lines](std::string_view) { ++lines; });
+  qv::text::for_each_piece(qv::buyers::decode_buyer_file(bytes), "\n",
+                           [&lines](std::string_view) { ++lines; });
   return lines;
 }
 

@@ -122,7 +122,7 @@ void MainWindow::connect_links() {
   }
   // The tutorial link comes from the maker's server: only a web address is opened.
   connect(controls_.tutorial_link, &QPushButton::clicked, this, [this] {
-    if (is_web_link(state_.tutorial_url)) open_link(state_.tutorial_url);
+    if (text::is_web_link(state_.tutorial_url)) open_link(state_.tutorial_url);
   });
   connect(controls_.open_log_folder_button, &QPushButton::clicked, this, [] {
     open_link(QUrl::fromLocalFile(QString::fromStdString(state_folder())).toString().toStdString());

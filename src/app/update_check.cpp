@@ -28,12 +28,12 @@ std::string maker_url(const char* path) { return std::string("https://") + hosts
 // often valid UTF-8 by accident. A byte that is no GBK character becomes U+FFFD, so that one bad
 // byte never loses the whole text.
 std::string page_text(const std::string& bytes) {
-  return net::is_evidently_utf8(bytes) ? bytes : net::gbk_to_utf8(bytes);
+  return text::is_evidently_utf8(bytes) ? bytes : text::gbk_to_utf8(bytes);
 }
 
 // The value of a "label|value|..." line: its second field, empty when there is none.
 std::string second_field(const std::string& line) {
-  const std::vector<std::string> fields = split_text(line, "|");
+  const std::vector<std::string> fields = text::split_text(line, "|");
   return fields.size() >= 2 ? fields[1] : std::string();
 }
 
@@ -101,7 +101,7 @@ FetchPage update_check_fetch() {
 StartUp check_for_update(SessionState& state, const FetchPage& fetch_page,
                          const OpenLink& open_link) {
   const std::vector<std::string> lines =
-      split_text(page_text(fetch_page(maker_url(kVersionFilePath))), "\r\n");
+      text::split_text(page_text(fetch_page(maker_url(kVersionFilePath))), "\r\n");
   bool readable = lines.size() >= 4;
   for (std::size_t i = 0; readable && i < 4; ++i) {
     readable = lines[i].find('|') != std::string::npos;
@@ -123,7 +123,7 @@ StartUp check_for_update(SessionState& state, const FetchPage& fetch_page,
   if (message_box(kUpdatePrompt, kUpdatePromptTitle, MessageButtons::YesNo) != MessageAnswer::Yes) {
     return StartUp::Continue;
   }
-  if (is_web_link(state.download_url)) open_link(state.download_url);
+  if (text::is_web_link(state.download_url)) open_link(state.download_url);
   return StartUp::Quit;
 }
 

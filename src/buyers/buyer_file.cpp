@@ -31,12 +31,12 @@ std::string_view utf16_up_to_first_nul(std::string_view bytes) {
 std::string decode_buyer_file(std::string_view bytes) {
   if (starts_with(bytes, "\xFF\xFE") || starts_with(bytes, "\xFE\xFF")) {
     bool big_endian = bytes[0] == '\xFE';
-    return net::utf16_to_utf8(utf16_up_to_first_nul(bytes.substr(2)), big_endian);
+    return text::utf16_to_utf8(utf16_up_to_first_nul(bytes.substr(2)), big_endian);
   }
   if (starts_with(bytes, "\xEF\xBB\xBF"))
-    return net::utf8::with_bad_bytes_replaced(net::up_to_first_nul(bytes.substr(3)));
-  const std::string_view text = net::up_to_first_nul(bytes);
-  return net::is_evidently_utf8(text) ? std::string(text) : net::gbk_to_utf8(text);
+    return text::utf8::with_bad_bytes_replaced(text::up_to_first_nul(bytes.substr(3)));
+  const std::string_view text = text::up_to_first_nul(bytes);
+  return text::is_evidently_utf8(text) ? std::string(text) : text::gbk_to_utf8(text);
 }
 
 BuyerRows parse_buyer_text(std::string text, std::size_t max_rows) {
@@ -44,12 +44,12 @@ BuyerRows parse_buyer_text(std::string text, std::size_t max_rows) {
   const std::string_view lines = rows.text();
   rows.reserve(std::min<std::size_t>(
       max_rows + 1, static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')) + 1));
-  for_each_piece(lines, "\n", [&rows, max_rows](std::string_view line) {
+  text::for_each_piece(lines, "\n", [&rows, max_rows](std::string_view line) {
     if (rows.size() > max_rows) return;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::string_view fields[2];
     int field_count = 0;
-    for_each_piece(line, " ", [&](std::string_view field) {
+    text::for_each_piece(line, " ", [&](std::string_view field) {
       if (field_count < 2) fields[field_count] = field;
       ++field_count;
     });
@@ -92,7 +92,7 @@ std::string export_buyer_text(const BuyerRows& rows, bool handled, int& count) {
     text.append(rows.buyer_nick(i)).append(1, ' ').append(rows.buyer_id(i)).append("\r\n");
     ++count;
   }
-  return net::utf8_to_gbk(text);
+  return text::utf8_to_gbk(text);
 }
 
 }  // namespace qv::buyers

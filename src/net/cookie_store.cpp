@@ -40,7 +40,7 @@ std::string netscape_line(const Cookie& cookie) {
 bool parse_line(std::string_view line, Cookie& cookie) {
   cookie.http_only = line.substr(0, kHttpOnlyPrefix.size()) == kHttpOnlyPrefix;
   if (cookie.http_only) line.remove_prefix(kHttpOnlyPrefix.size());
-  std::vector<std::string> fields = split_text(line, "\t");
+  std::vector<std::string> fields = text::split_text(line, "\t");
   if (fields.size() == 6) fields.emplace_back();  // an empty value
   if (fields.size() != 7) return false;
   cookie.domain = fields[0];
@@ -145,7 +145,7 @@ std::vector<Cookie> all_cookies() {
 }
 
 std::string store_cookie_text(std::string_view host_name, bool include_http_only) {
-  const std::string host = ascii_lowercase(host_name);
+  const std::string host = text::ascii_lowercase(host_name);
   std::string text;
   for (const Cookie& cookie : all_cookies()) {
     if (cookie.path != "/" || !domain_matches(host, cookie.domain)) continue;

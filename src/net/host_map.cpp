@@ -37,7 +37,7 @@ bool valid_address(const std::string& address) {
 // The part before ":port" is 127.0.0.0/8, an IPv6 loopback in brackets or localhost.
 bool is_loopback(const std::string& address) {
   const std::string host = address.substr(0, address.rfind(':'));
-  if (ascii_lowercase(host) == "localhost") return true;
+  if (text::ascii_lowercase(host) == "localhost") return true;
   in_addr v4{};
   if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
   in6_addr v6{};
@@ -50,11 +50,11 @@ bool is_loopback(const std::string& address) {
 
 HostMap parse_host_map(std::string_view text) {
   HostMap map;
-  for (const std::string& entry : split_text(text, ",")) {
+  for (const std::string& entry : text::split_text(text, ",")) {
     const std::size_t equals = entry.find('=');
     if (equals == std::string::npos) continue;
-    const std::string host = ascii_lowercase(trim_spaces(entry.substr(0, equals)));
-    const std::string value = trim_spaces(entry.substr(equals + 1));
+    const std::string host = text::ascii_lowercase(text::trim_spaces(entry.substr(0, equals)));
+    const std::string value = text::trim_spaces(entry.substr(equals + 1));
     if (host == "ca") {
       if (!value.empty()) map.ca_file = value;
       continue;

@@ -33,7 +33,7 @@ int retry_after_of(std::string_view headers) {
 // The check address that an interrupting body names: its JSON "url", else the quoted address
 // around the check path in a script.
 std::string named_url(std::string_view body) {
-  std::string url = json_string_value(body, "url");
+  std::string url = text::json_string_value(body, "url");
   if (url.empty()) {
     const std::size_t marker = body.find("_____tmd_____");
     if (marker == std::string_view::npos) return {};
@@ -44,16 +44,16 @@ std::string named_url(std::string_view body) {
     url = std::string(body.substr(open + 1, close - open - 1));
   }
   if (url.rfind("//", 0) == 0) url.insert(0, "https:");
-  return trim_spaces(url);
+  return text::trim_spaces(url);
 }
 
 bool carries_verification_marker(std::string_view body) {
-  return contains_any(body, {"FAIL_SYS_USER_VALIDATE", "RGV587", "rgv587_flag", "_____tmd_____",
-                             "\"action\":\"captcha\""});
+  return text::contains_any(body, {"FAIL_SYS_USER_VALIDATE", "RGV587", "rgv587_flag",
+                                   "_____tmd_____", "\"action\":\"captcha\""});
 }
 
 bool is_timed_refusal_page(std::string_view body) {
-  return contains_any(body, {"亲，访问受限了", "很抱歉，现在暂时无法处理您的请求"});
+  return text::contains_any(body, {"亲，访问受限了", "很抱歉，现在暂时无法处理您的请求"});
 }
 
 // A body that interrupts: a check page to pass, or a refusal that clears after a while (a deny
@@ -62,7 +62,8 @@ Interruption body_interruption(std::string_view body) {
   if (is_timed_refusal_page(body)) return {InterruptionKind::Busy, {}, 0};
   if (!carries_verification_marker(body)) return {};
   std::string url = named_url(body);
-  if (contains(url, "deny") || !is_marketplace_page(url)) return {InterruptionKind::Busy, {}, 0};
+  if (text::contains(url, "deny") || !is_marketplace_page(url))
+    return {InterruptionKind::Busy, {}, 0};
   return {InterruptionKind::Verification, std::move(url), 0};
 }
 
@@ -83,14 +84,14 @@ int status_code(std::string_view headers) {
 }
 
 std::string header_field(std::string_view headers, std::string_view name) {
-  const std::string prefix = ascii_lowercase(name) + ':';
+  const std::string prefix = text::ascii_lowercase(name) + ':';
   std::size_t start = 0;
   while (start < headers.size()) {
     std::size_t end = headers.find('\n', start);
     if (end == std::string_view::npos) end = headers.size();
     std::string_view line = headers.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (ascii_lowercase(line.substr(0, prefix.size())) == prefix) {
+    if (text::ascii_lowercase(line.substr(0, prefix.size())) == prefix) {
       return header_value(line);
     }
     start = end + 1;
@@ -100,7 +101,7 @@ std::string header_field(std::string_view headers, std::string_view name) {
 
 bool is_marketplace_page(std::string_view url) {
   constexpr std::string_view kScheme = "https://";
-  if (ascii_lowercase(url.substr(0, kScheme.size())) != kScheme) return false;
+  if (text::ascii_lowercase(url.substr(0, kScheme.size())) != kScheme) return false;
   const std::string_view rest = url.substr(kScheme.size());
   std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
   if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
@@ -114,7 +115,7 @@ bool is_marketplace_page(std::string_view url) {
   }
   // No user part, backslash or other character that a browser might read as another host.
   if (host.empty() || !std::all_of(host.begin(), host.end(), is_host_char)) return false;
-  const std::string lower = ascii_lowercase(host);
+  const std::string lower = text::ascii_lowercase(host);
   const std::string domain = hosts::kMarketplaceDomain;
   return lower == domain ||
          (lower.size() > domain.size() + 1 &&
@@ -122,7 +123,8 @@ bool is_marketplace_page(std::string_view url) {
 }
 
 bool is_check_page(std::string_view url) {
-  return is_marketplace_page(url) && contains_any(url, {"_____tmd_____", "/punish", "x5secdata"});
+  return is_marketplace_page(url) &&
+         text::contains_any(url, {"_____tmd_____", "/punish", "x5secdata"});
 }
 
 Interruption interruption_in(std::string_view headers, std::string_view body) {

@@ -11,19 +11,19 @@ namespace {
 
 // Position of `needle` in `text` regardless of ASCII case, from `from` on.
 std::size_t find_folded(std::string_view text, std::string_view needle, std::size_t from) {
-  return ascii_lowercase(text).find(ascii_lowercase(needle), from);
+  return text::ascii_lowercase(text).find(text::ascii_lowercase(needle), from);
 }
 
 }  // namespace
 
-bool is_https(std::string_view url) { return ascii_lowercase(url.substr(0, 5)) == "https"; }
+bool is_https(std::string_view url) { return text::ascii_lowercase(url.substr(0, 5)) == "https"; }
 
 std::string url_host(std::string_view url, bool last_two_labels, bool keep_port) {
-  std::string text = ascii_lowercase(url);
+  std::string text = text::ascii_lowercase(url);
   if (text.empty() || text.back() != '/') text += '/';
   const bool secure = text.rfind("https://", 0) == 0;
   if (!secure && text.find("http://") == std::string::npos) text.insert(0, "http://");
-  std::string host = text_between(text, secure ? "https://" : "http://", "/");
+  std::string host = text::text_between(text, secure ? "https://" : "http://", "/");
   if (last_two_labels) {
     const std::size_t last_dot = host.rfind('.');
     if (last_dot != std::string::npos && last_dot > 0) {
@@ -62,7 +62,7 @@ std::string url_path(std::string_view url) {
 std::string header_value(std::string_view line) {
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return {};
-  return trim_spaces(line.substr(colon + 1));
+  return text::trim_spaces(line.substr(colon + 1));
 }
 
 }  // namespace qv::net

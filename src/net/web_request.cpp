@@ -16,13 +16,13 @@ bool contains(const std::string& text, const char* needle) {
 }
 
 std::string agent_of(const std::string& headers) {
-  const std::string folded = ascii_lowercase(headers);
+  const std::string folded = text::ascii_lowercase(headers);
   const std::string marker = "user-agent:";
   const std::size_t at = folded.find(marker);
   if (at == std::string::npos) return kDefaultAgent;
   const std::size_t begin = at + marker.size();
   const std::size_t end = headers.find("\r\n", begin);
-  return trim_spaces(std::string_view(headers).substr(
+  return text::trim_spaces(std::string_view(headers).substr(
       begin, end == std::string::npos ? std::string::npos : end - begin));
 }
 
@@ -64,7 +64,7 @@ std::string wire_path(const std::string& path) {
   for (const char ch : path) {
     const auto c = static_cast<unsigned char>(ch);
     if (c <= 0x20 || c >= 0x7F || c == '#') {
-      append_percent_encoded(out, c);
+      text::append_percent_encoded(out, c);
     } else {
       out += ch;
     }
@@ -75,10 +75,10 @@ std::string wire_path(const std::string& path) {
 // Location, Set-Cookie and the cookie merge from the response's header block.
 void read_response_headers(WebRequest& request) {
   request.new_cookies.clear();
-  for (const std::string& line : split_text(request.response_headers, "\r\n")) {
+  for (const std::string& line : text::split_text(request.response_headers, "\r\n")) {
     if (contains(line, "Location:")) request.location = header_value(line);
     if (contains(line, "Set-Cookie")) {
-      request.new_cookies += trim_spaces(text_between(line, "Set-Cookie:", ";")) + "; ";
+      request.new_cookies += text::trim_spaces(text::text_between(line, "Set-Cookie:", ";")) + "; ";
     }
   }
   request.new_cookies.resize(request.new_cookies.size() < 2 ? 0 : request.new_cookies.size() - 2);
@@ -114,7 +114,7 @@ std::string web_request(WebRequest& request) {
   request.final_url = reply.url;
   read_response_headers(request);
 
-  return page_text(reply.body, request.response_headers);
+  return text::page_text(reply.body, request.response_headers);
 }
 
 std::string web_request(const std::string& url, const CancelToken* cancel) {

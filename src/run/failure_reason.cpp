@@ -14,8 +14,8 @@
 namespace qv::run {
 namespace {
 
-using net::contains;
-using net::contains_any;
+using text::contains;
+using text::contains_any;
 
 // The longest piece of a page's own words that a reason quotes, in characters.
 constexpr int kQuotedCharacters = 60;
@@ -23,7 +23,7 @@ constexpr int kQuotedCharacters = 60;
 bool says_not_logged_in(std::string_view text) {
   return contains_any(text, {"未登录", "请登录", "重新登录", "登录超时", "登录失效", "登录已过期",
                              "令牌"}) ||
-         contains(net::ascii_lowercase(std::string(text)), "token");
+         contains(text::ascii_lowercase(std::string(text)), "token");
 }
 
 bool names_daily_limit(std::string_view text) {
@@ -149,7 +149,7 @@ BuyerOutcome judge_member_update(const MarketplaceAnswer& answer) {
   // A refusal always carries its code; anything else is no verdict.
   if (!contains(body, "\"code\"")) return {Failure::NoAnswer, {}};
   // The marketplace's words, on one line.
-  std::string words = net::json_string_value(body, "msg");
+  std::string words = text::json_string_value(body, "msg");
   std::replace(words.begin(), words.end(), '\n', ' ');
   return refusal(std::move(words), Failure::MemberRefused);
 }

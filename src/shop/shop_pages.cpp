@@ -20,10 +20,10 @@ std::string crm_tag_page_url() {
 }
 
 std::string shop_name_in(std::string_view page_text) {
-  return net::text_between(page_text, "<span class=\"username\">", "</span>");
+  return text::text_between(page_text, "<span class=\"username\">", "</span>");
 }
 
-bool is_recognised_shop_name(const std::string& name) { return net::utf8_to_gbk(name).size() > 4; }
+bool is_recognised_shop_name(const std::string& name) { return text::utf8_to_gbk(name).size() > 4; }
 
 std::vector<TagEntry> tags_in(const std::string& page_text) {
   // The tags stand in the page as HTML-escaped object text: an id directly followed by its name.
@@ -42,7 +42,7 @@ std::vector<TagEntry> tags_in(const std::string& page_text) {
 }
 
 std::string token_in(std::string_view body) {
-  std::string token = net::text_between(body, "_tb_token_=", "\"");
+  std::string token = text::text_between(body, "_tb_token_=", "\"");
   // In a link the next parameter follows the token after "&" or "&amp;".
   return token.substr(0, token.find('&'));
 }

@@ -6,7 +6,7 @@
 
 // The marketplace pages of the shop session: the login page that the browser opens, and the CRM
 // tag page that names the logged-in shop and lists its tags and the session's token. The readers
-// take the page's text as net::page_text gives it.
+// take the page's text as text::page_text gives it.
 namespace qv::shop {
 
 struct TagEntry {

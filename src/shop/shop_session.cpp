@@ -54,7 +54,7 @@ void ShopSession::start_check(bool kept) {
           checking_ = false;
           return;
         }
-        finish_check(net::page_text(page.body, page.headers), kept);
+        finish_check(text::page_text(page.body, page.headers), kept);
       });
 }
 
@@ -111,7 +111,7 @@ void ShopSession::refresh_then_select(std::function<void()> then) {
         if (generation != generation_) return;
         if (verification_in(page.headers, page.body, [this, then] { refresh_then_select(then); }))
           return;
-        show_tags(net::page_text(page.body, page.headers));
+        show_tags(text::page_text(page.body, page.headers));
         select_then(then);
       });
 }

@@ -163,7 +163,7 @@ bool resolve_imports(LibraryImage& image, const PeHeaders& headers,
     std::string_view name;
     if (!read_text(image, name_offset, name)) return false;
     auto module = std::find_if(hosts.begin(), hosts.end(), [&](const HostModule& host) {
-      return net::equal_ignoring_ascii_case(host.name, name);
+      return text::equal_ignoring_ascii_case(host.name, name);
     });
     if (module == hosts.end()) return false;
     image.modules.push_back(&*module);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace qv::net {
+namespace qv::text {
 
 std::string ascii_lowercase(std::string_view text) {
   std::string out(text);
@@ -16,4 +16,4 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
          });
 }
 
-}  // namespace qv::net
+}  // namespace qv::text

@@ -8,7 +8,7 @@
 
 #include "text/text_util.h"
 
-namespace qv::net {
+namespace qv::text {
 namespace {
 
 enum class OnError { Fail, Substitute };
@@ -91,4 +91,4 @@ std::string convert_charset(std::string_view bytes, std::string_view from_charse
   return out;
 }
 
-}  // namespace qv::net
+}  // namespace qv::text

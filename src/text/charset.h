@@ -6,7 +6,7 @@
 
 // Character-set conversions through iconv. Byte strings travel in std::string. "GBK" is served
 // by GB18030, its superset, so that no character is ever lost on the way out.
-namespace qv::net {
+namespace qv::text {
 
 // GBK bytes to UTF-8 text, up to the first NUL; bytes that are not GBK become U+FFFD.
 std::string gbk_to_utf8(std::string_view gbk);
@@ -23,4 +23,4 @@ std::string convert_charset(std::string_view bytes, std::string_view from_charse
                             std::string_view to_charset = {},
                             std::optional<std::size_t> skip_bytes = std::nullopt);
 
-}  // namespace qv::net
+}  // namespace qv::text

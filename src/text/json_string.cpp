@@ -4,7 +4,7 @@
 
 #include "text/utf8.h"
 
-namespace qv::net {
+namespace qv::text {
 namespace {
 
 // The four hex digits at `at`; -1 when they are not four hex digits.
@@ -75,4 +75,4 @@ std::string json_string_value(std::string_view text, std::string_view key) {
   return {};
 }
 
-}  // namespace qv::net
+}  // namespace qv::text

@@ -5,7 +5,7 @@
 #include "text/text_util.h"
 #include "text/utf8.h"
 
-namespace qv::net {
+namespace qv::text {
 namespace {
 
 bool says_utf8(std::string_view body, std::string_view headers) {
@@ -21,4 +21,4 @@ std::string page_text(std::string_view body, std::string_view headers) {
   return says_utf8(body, headers) ? utf8::with_bad_bytes_replaced(body) : gbk_to_utf8(body);
 }
 
-}  // namespace qv::net
+}  // namespace qv::text

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv::net {
+namespace qv::text {
 
 // A web page's text, as every reader of marketplace pages takes it: the body up to its first NUL,
 // read as UTF-8 when the page says so (the bytes "utf-8" begin within its first 499 bytes) or the
@@ -11,4 +11,4 @@ namespace qv::net {
 // charset cannot read becomes U+FFFD: a page is always read, never emptied.
 std::string page_text(std::string_view body, std::string_view headers);
 
-}  // namespace qv::net
+}  // namespace qv::text

@@ -5,7 +5,7 @@
 
 #include "text/utf8.h"
 
-namespace qv::net {
+namespace qv::text {
 
 struct RegexObject::Compiled {
   std::string pattern;
@@ -157,4 +157,4 @@ int RegexObject::submatch_count() const {
 
 RegexObject RegexObject::copy() const { return *this; }
 
-}  // namespace qv::net
+}  // namespace qv::text

@@ -11,7 +11,7 @@
 //
 //   RegexObject re;
 //   if (re.search("_tb_token_=([^;]*)", cookies)) token = re.submatch_text(1, 1);
-namespace qv::net {
+namespace qv::text {
 
 class RegexObject {
  public:
@@ -48,4 +48,4 @@ class RegexObject {
   std::string subject_;
 };
 
-}  // namespace qv::net
+}  // namespace qv::text

@@ -1,6 +1,6 @@
 #include "text/split_text.h"
 
-namespace qv {
+namespace qv::text {
 
 std::vector<std::string> split_text(std::string_view text, std::string_view separator) {
   std::vector<std::string> pieces;
@@ -8,4 +8,4 @@ std::vector<std::string> split_text(std::string_view text, std::string_view sepa
   return pieces;
 }
 
-}  // namespace qv
+}  // namespace qv::text

@@ -6,7 +6,7 @@
 
 #include "text/utf8.h"
 
-namespace qv {
+namespace qv::text {
 
 // The one rule by which texts are split at a separator (buyer files, the update log, the version
 // file): an empty text gives no pieces; every separator ends a piece, even an empty one; the rest
@@ -38,7 +38,7 @@ void for_each_piece(std::string_view text, std::string_view separator, OnPiece&&
       at += separator.size();
       piece_start = at;
     } else {
-      at += net::utf8::char_length(text, at);
+      at += utf8::char_length(text, at);
     }
   }
   if (piece_start < text.size()) on_piece(text.substr(piece_start));
@@ -46,4 +46,4 @@ void for_each_piece(std::string_view text, std::string_view separator, OnPiece&&
 
 std::vector<std::string> split_text(std::string_view text, std::string_view separator);
 
-}  // namespace qv
+}  // namespace qv::text

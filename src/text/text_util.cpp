@@ -4,7 +4,7 @@
 #include "text/charset.h"
 #include "text/utf8.h"
 
-namespace qv::net {
+namespace qv::text {
 namespace {
 
 constexpr std::string_view kQuotePlaceholder = "#引号";
@@ -139,4 +139,4 @@ std::string remove_spaces(std::string_view text) {
   return out;
 }
 
-}  // namespace qv::net
+}  // namespace qv::text

@@ -5,7 +5,7 @@
 #include <string_view>
 
 // Small services on UTF-8 texts: values between markers, percent-encoding, trimming.
-namespace qv::net {
+namespace qv::text {
 
 // The text between the first start marker found from `start_position` (1-based byte position) and
 // the first end marker after it; empty when either is missing or nothing lies between them. The
@@ -51,4 +51,4 @@ std::string trim_spaces(std::string_view text);
 // The text with every ASCII and ideographic space removed.
 std::string remove_spaces(std::string_view text);
 
-}  // namespace qv::net
+}  // namespace qv::text

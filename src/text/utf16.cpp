@@ -2,7 +2,7 @@
 
 #include "text/utf8.h"
 
-namespace qv::net {
+namespace qv::text {
 namespace {
 
 bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -32,4 +32,4 @@ std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
   return out;
 }
 
-}  // namespace qv::net
+}  // namespace qv::text

@@ -1,6 +1,6 @@
 #include "text/utf8.h"
 
-namespace qv::net::utf8 {
+namespace qv::text::utf8 {
 
 char32_t decode(std::string_view text, std::size_t& at) {
   const std::size_t length = char_length(text, at);
@@ -96,4 +96,4 @@ std::string with_bad_bytes_replaced(std::string_view bytes) {
   return out;
 }
 
-}  // namespace qv::net::utf8
+}  // namespace qv::text::utf8

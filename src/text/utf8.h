@@ -6,7 +6,7 @@
 
 // Walking UTF-8 text by characters. A stray or cut-off byte counts as a character of its own, so
 // a walk never stalls and never reads past the end.
-namespace qv::net::utf8 {
+namespace qv::text::utf8 {
 
 // Length of the sequence that begins at `at`, clamped to the text.
 inline std::size_t char_length(std::string_view text, std::size_t at) {
@@ -38,4 +38,4 @@ bool is_valid(std::string_view bytes);
 // The bytes with every byte that starts no well-formed sequence replaced by U+FFFD.
 std::string with_bad_bytes_replaced(std::string_view bytes);
 
-}  // namespace qv::net::utf8
+}  // namespace qv::text::utf8

@@ -6,7 +6,7 @@
 #include "text/charset.h"
 #include "text/utf8.h"
 
-namespace qv::net {
+namespace qv::text {
 namespace {
 
 constexpr std::size_t kScoredBytes = 64 * 1024;
@@ -82,4 +82,4 @@ bool is_evidently_utf8(std::string_view bytes) {
   return text_cost(part) < text_cost(gbk_to_utf8(part));
 }
 
-}  // namespace qv::net
+}  // namespace qv::text

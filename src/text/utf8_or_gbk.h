@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace qv::net {
+namespace qv::text {
 
 // True when bytes without a byte-order mark are to be read as UTF-8 rather than GBK: they are
 // valid UTF-8 and, read as UTF-8, give more likely Chinese text than read as GBK. GBK text is
@@ -15,4 +15,4 @@ namespace qv::net {
 // first 64 KiB.
 bool is_evidently_utf8(std::string_view bytes);
 
-}  // namespace qv::net
+}  // namespace qv::text

@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-namespace qv {
+namespace qv::text {
 
 bool is_web_link(std::string_view url) {
   // Spaces, braces and other odd characters are escaped, not refused, as the link opener does.
@@ -14,4 +14,4 @@ bool is_web_link(std::string_view url) {
          !parsed.host().isEmpty();
 }
 
-}  // namespace qv
+}  // namespace qv::text

@@ -216,7 +216,7 @@ struct LinkCase {
 
 class WebLink : public testing::TestWithParam<LinkCase> {};
 
-TEST_P(WebLink, OnlyHttpAndHttps) { EXPECT_EQ(is_web_link(GetParam().url), GetParam().web); }
+TEST_P(WebLink, OnlyHttpAndHttps) { EXPECT_EQ(text::is_web_link(GetParam().url), GetParam().web); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WebLink,
                          testing::Values(LinkCase{"http", "http://a.example/x.zip", true},

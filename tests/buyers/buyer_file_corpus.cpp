@@ -16,9 +16,9 @@ void add_gbk_range(std::vector<std::string>& out, int first_row, int last_row, i
     for (int cell = first_cell; cell <= last_cell; ++cell) {
       if (cell == 0x7F) continue;
       const std::string gbk{static_cast<char>(row), static_cast<char>(cell)};
-      const std::string utf8 = net::gbk_to_utf8(gbk);
+      const std::string utf8 = text::gbk_to_utf8(gbk);
       std::size_t at = 0;
-      const char32_t c = net::utf8::decode(utf8, at);
+      const char32_t c = text::utf8::decode(utf8, at);
       if (c >= 0x4E00 && c <= 0x9FFF) out.push_back(utf8);  // hanzi only, no private use
     }
   }
@@ -30,7 +30,7 @@ const std::string& pick(const std::vector<std::string>& from, int index) {
 
 std::string code_point(char32_t c) {
   std::string out;
-  net::utf8::append(out, c);
+  text::utf8::append(out, c);
   return out;
 }
 
@@ -46,7 +46,7 @@ std::string utf16(const std::string& utf8, bool big_endian) {
     out += big_endian ? low : high;
   };
   for (std::size_t at = 0; at < utf8.size();) {
-    const char32_t c = net::utf8::decode(utf8, at);
+    const char32_t c = text::utf8::decode(utf8, at);
     if (c >= 0x10000) {
       put(0xD800 + ((c - 0x10000) >> 10));
       put(0xDC00 + ((c - 0x10000) & 0x3FF));
@@ -152,7 +152,7 @@ SampleFile Generator::next() {
   }
   switch (file.encoding) {
     case Encoding::Gbk:
-      file.bytes = net::utf8_to_gbk(file.text);
+      file.bytes = text::utf8_to_gbk(file.text);
       break;
     case Encoding::Utf8:
       file.bytes = file.text;

@@ -32,7 +32,7 @@ std::string gbk_file(const std::vector<FileRow>& rows) {
   std::string text;
   for (const FileRow& row : rows)
     text += row.id.empty() ? row.nick + "\r\n" : row.nick + " " + row.id + "\r\n";
-  return net::utf8_to_gbk(text);
+  return text::utf8_to_gbk(text);
 }
 
 Journey::Journey() {

@@ -88,10 +88,11 @@ TEST_F(ResumeJourney, KilledRunIsTakenUpAgainAndNobodyIsSentTwice) {
   const pid_t child = start_child(file.toStdString());
   ASSERT_GT(child, 0);
   const std::string hung_update = "/wangwang/updateMemberInfo.do?buyerId=" + id_of(kHungRow);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return requests_to(hung_update) == 1; }, 120000));
-  kill(-child, SIGKILL);
+  const bool hung = QTest::qWaitFor([&] { return requests_to(hung_update) == 1; }, 120000);
+  kill(-child, SIGKILL);  // also when it never got there: no child outlives the test
   int status = 0;
   waitpid(child, &status, 0);
+  ASSERT_TRUE(hung) << "the child's run never reached the hung buyer";
   ASSERT_TRUE(WIFSIGNALED(status));
   shop().set_fault(id_of(kHungRow), FakeShop::Fault::None);
 

@@ -28,7 +28,7 @@ TEST_P(ParseHostMap, KeepsLoopbackTargetsAndTheCaFile) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(map.addresses, c.map.addresses);
   EXPECT_EQ(map.ca_file, c.map.ca_file);
-  const std::vector<std::string> lines = split_text(said, "\n");
+  const std::vector<std::string> lines = text::split_text(said, "\n");
   ASSERT_EQ(lines.size(), c.ignored.size()) << said;
   for (std::size_t i = 0; i < c.ignored.size(); ++i) {
     EXPECT_NE(lines[i].find(c.ignored[i]), std::string::npos) << lines[i];

@@ -1,7 +1,10 @@
 #include "net/web_request.h"
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
+#include "support/eventually.h"
 #include "wire_test.h"
 
 namespace qv::net {
@@ -229,19 +232,33 @@ TEST_F(WebRequests, AbortFromAnotherThreadEndsTheRequestAtOnce) {
   stalled.stall_after = 10;
   fake.on("/slow", stalled);
 
-  CancelToken cancel;
-  WebRequest request;
-  request.url = "http://crm.taobao.com/slow";
-  request.cancel = &cancel;
-  std::string result = "not returned";
-  std::thread worker([&] { result = web_request(request); });
-  while (fake.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  cancel.cancel();
+  // Shared with the worker, which outlives the test when the abort does not end its request.
+  struct Call {
+    CancelToken cancel;
+    WebRequest request;
+    std::string result = "not returned";
+    std::atomic<bool> returned{false};
+  };
+  auto call = std::make_shared<Call>();
+  call->request.url = "http://crm.taobao.com/slow";
+  call->request.cancel = &call->cancel;
+  std::thread worker([call] {
+    call->result = web_request(call->request);
+    call->returned = true;
+  });
+  const bool sent = test::eventually([&] { return !fake.requests().empty(); });
+  call->cancel.cancel();
+  const bool returned = test::eventually([&] { return call->returned.load(); });
+  if (!returned) {
+    worker.detach();
+    FAIL() << "the aborted request did not return";
+  }
   worker.join();
-  EXPECT_EQ(result, "");
-  EXPECT_EQ(request.response_headers, "");
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(call->result, "");
+  EXPECT_EQ(call->request.response_headers, "");
 
-  EXPECT_EQ(web_request("http://crm.taobao.com/slow", &cancel), "");
+  EXPECT_EQ(web_request("http://crm.taobao.com/slow", &call->cancel), "");
   EXPECT_EQ(fake.requests().size(), 1u);  // a cancelled token sends nothing more
 }
 

@@ -315,12 +315,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MemberAdd, AbortedRequestIsNeitherRefusalNorSuccess) {
   crm.hang_member("8");
   state.request_failures = 2;
+  bool sent = false;
   std::thread stopper([&] {
-    crm.wait_for_requests(1);
-    cancel.cancel();
+    sent = crm.wait_for_requests(1);
+    cancel.cancel();  // even when nothing came: the call under test must not hang the test
   });
   EXPECT_FALSE(member_add(state, context(), "8", "7").added());
   stopper.join();
+  ASSERT_TRUE(sent) << "the member update never reached the marketplace";
   EXPECT_EQ(state.request_failures, 2);
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(crm.targets().size(), 1u);

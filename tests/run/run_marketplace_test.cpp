@@ -1,9 +1,11 @@
 // Whole runs against the local fake marketplace: controller, store and the real requests.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include "buyers/buyer_file.h"
@@ -12,6 +14,7 @@
 #include "run/member_add.h"
 #include "run/run_controller.h"
 #include "support/buyer_rows_of.h"
+#include "support/eventually.h"
 #include "support/fake_crm.h"
 #include "support/log_recorder.h"
 #include "support/store_files.h"
@@ -20,6 +23,7 @@
 namespace qv::run {
 namespace {
 
+using test::eventually;
 using test::FakeCrm;
 using test::LogRecorder;
 using test::make_empty_store;
@@ -62,9 +66,12 @@ class MarketplaceRun : public testing::Test {
   }
   ~MarketplaceRun() override { std::filesystem::current_path(previous_folder_); }
 
+  // Starts a run over the view and waits until it has ended by itself (else the controller's
+  // end stops it and the test fails).
   void run_to_end(FakeRunView& view) {
     RunController runs(state, store, view.list(), gate, view, marketplace_requests(state));
     runs.press();
+    ASSERT_TRUE(eventually([&] { return !runs.running(); })) << "the run did not end";
     state.worker_thread.join();
   }
 
@@ -153,9 +160,10 @@ TEST_F(MarketplaceRun, RefusalNamingTheDailyLimitPausesTheRunAtOnce) {
   FakeRunView view(rows_with_ids(15));
   RunController runs(state, store, view.list(), gate, view, marketplace_requests(state));
   runs.press();
-  while (log.lines().empty() || log.lines().back().find("自动继续添加") == std::string::npos) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ASSERT_TRUE(eventually([&] {
+    const Lines lines = log.lines();
+    return !lines.empty() && lines.back().find("自动继续添加") != std::string::npos;
+  }));
   runs.press();
   state.worker_thread.join();
   EXPECT_EQ(crm.targets().size(), 2u * 2 + 1);
@@ -187,7 +195,7 @@ TEST_F(MarketplaceRun, StopDuringASlowRequestSendsNothingMore) {
   FakeRunView view(rows_with_ids(3));
   RunController runs(state, store, view.list(), gate, view, marketplace_requests(state));
   runs.press();
-  crm.wait_for_requests(3);
+  ASSERT_TRUE(crm.wait_for_requests(3));
   runs.press();
   state.worker_thread.join();
   EXPECT_FALSE(store.records_open());
@@ -242,9 +250,14 @@ TEST_F(MarketplaceRun, KillRightAfterAConfirmedTagKeepsTheBuyer) {
   close(lines[1]);
   std::string read_so_far;
   char buffer[256];
-  ssize_t got = 0;
-  while (read_so_far.find("标签设置OK！") == std::string::npos &&
-         (got = read(lines[0], buffer, sizeof buffer)) > 0) {
+  const auto deadline = std::chrono::steady_clock::now() + test::kEventuallyTimeout;
+  while (read_so_far.find("标签设置OK！") == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd readable{lines[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
+    const ssize_t got = read(lines[0], buffer, sizeof buffer);
+    if (got <= 0) break;
     read_so_far.append(buffer, static_cast<std::size_t>(got));
   }
   kill(child, SIGKILL);

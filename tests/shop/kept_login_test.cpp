@@ -31,8 +31,6 @@ using test::ScriptedResponse;
 constexpr char kShop[] = "测试小店";
 constexpr char kTagPage[] = "/label/label_list.htm";
 constexpr int kWaitMs = 15000;
-// How long a test waits to be sure that no check starts.
-constexpr int kQuietMs = 300;
 
 net::Cookie login_cookie(const std::string& value) {
   net::Cookie cookie;
@@ -73,6 +71,14 @@ class KeptLoginCheck : public testing::Test {
   std::vector<net::Cookie> kept_cookies() {
     if (!keyring.secret()) return {};
     return deserialize_cookies(*keyring.secret()).value_or(std::vector<net::Cookie>{});
+  }
+
+  // Lets every check already begun end and its answer come back to the UI thread. A check starts
+  // its request in the background at once, so a check that was going to start has sent it by then.
+  void settle() {
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kWaitMs));
+    QCoreApplication::processEvents();
   }
 
   // Logs in as the browser would and checks the shop.
@@ -162,7 +168,7 @@ TEST_F(KeptLoginCheck, NothingToPutBackMeansNoCheck) {
     if (c.secret) keyring.set_secret(*c.secret);
     fake.clear_requests();
     kept.restore();
-    QTest::qWait(kQuietMs);
+    settle();
     EXPECT_TRUE(fake.requests().empty());
     EXPECT_EQ(keyring.secret().has_value(), c.kept_afterwards);
     EXPECT_TRUE(net::all_cookies().empty());
@@ -188,7 +194,7 @@ TEST_F(KeptLoginCheck, AnswerArrivingAfterTheSellerActedIsIgnored) {
     }
     fake.clear_requests();
     keyring.answer_reads();
-    QTest::qWait(kQuietMs);
+    settle();
     EXPECT_TRUE(fake.requests().empty());
     EXPECT_FALSE(store_holds(login_cookie("stale")));
     EXPECT_EQ(store_holds(login_cookie("good")), c.log_in);
@@ -248,8 +254,7 @@ TEST_F(KeptLoginCheck, AnswerArrivingAfterSignOutIsDropped) {
     const std::size_t shown = messages.shown().size();
     const std::size_t logged = log.lines().size();
     held->open();
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kWaitMs));
-    QCoreApplication::processEvents();  // the answer's way back to the UI thread
+    settle();
 
     EXPECT_EQ(view.shop_name, "当前未登录店铺");
     EXPECT_EQ(state.shop_name, "");

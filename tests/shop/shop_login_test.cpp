@@ -51,6 +51,18 @@ std::vector<net::Cookie> store_cookies_named(const std::string& name) {
   return named;
 }
 
+// Whether the browser reported a cookie of that name and value (a spy on cookieAdded).
+bool reported(const QSignalSpy& spy, const char* name, const char* value) {
+  for (const QList<QVariant>& arguments : spy) {
+    auto cookie = arguments.at(0).value<QNetworkCookie>();
+    if (cookie.name() == name && cookie.value() == value) return true;
+  }
+  return false;
+}
+
+// The cookie by which a test learns that the browser has caught up with the program's answers.
+constexpr char kCaughtUp[] = "caught_up";
+
 class LoginWindow : public testing::Test {
  protected:
   LoginWindow() {
@@ -76,11 +88,21 @@ class LoginWindow : public testing::Test {
   }
 
   // The program fetches a page whose answer sets the cookie (a Set-Cookie value).
-  void fetch_setting_cookie(const std::string& set_cookie) {
+  void fetch_setting_cookie(const std::string& set_cookie,
+                            const std::string& host = "crm.taobao.com") {
     ScriptedResponse answer = utf8_page("<p>");
     answer.headers.push_back({"Set-Cookie", set_cookie});
     fake().on("/set_cookie", answer);
-    net::fetch_page("https://crm.taobao.com/set_cookie");
+    net::fetch_page("https://" + host + "/set_cookie");
+  }
+
+  // Waits until the browser has reported every change that the program made to its cookies so
+  // far: the browser reports them in order, so one more cookie, set by one more answer (on
+  // login.taobao.com, apart from the crm cookies under test), is reported after them all.
+  bool browser_caught_up(const QSignalSpy& added) {
+    const std::string value = std::to_string(++caught_up_serial);
+    fetch_setting_cookie(std::string(kCaughtUp) + "=" + value + "; Path=/", "login.taobao.com");
+    return QTest::qWaitFor([&] { return reported(added, kCaughtUp, value.c_str()); }, 10000);
   }
 
   // The profile of the login window's browser; opens the window.
@@ -99,6 +121,7 @@ class LoginWindow : public testing::Test {
   test::MessageRecorder messages;
   test::LogRecorder log;
   std::atomic<int> token_serial{0};
+  int caught_up_serial = 0;
 };
 
 TEST_F(LoginWindow, BrowserLoginIsRecognisedByThePollAndLoadsTheTags) {
@@ -203,14 +226,6 @@ TEST_F(LoginWindow, ResponseCookiesReachTheBrowserAndBrowserCookiesTheRequests) 
   ASSERT_TRUE(QTest::qWaitFor([&] { return reached("sealed", false, true); }, 10000));
 }
 
-bool reported(const QSignalSpy& spy, const char* name, const char* value) {
-  for (const QList<QVariant>& arguments : spy) {
-    auto cookie = arguments.at(0).value<QNetworkCookie>();
-    if (cookie.name() == name && cookie.value() == value) return true;
-  }
-  return false;
-}
-
 TEST_F(LoginWindow, CookieThatResponsesChangeKeepsItsNewestValueWhileTheBrowserCatchesUp) {
   QWebEngineCookieStore* browser = browser_cookies();
   QSignalSpy added(browser, &QWebEngineCookieStore::cookieAdded);
@@ -237,7 +252,7 @@ TEST_F(LoginWindow, CookieThatResponsesChangeKeepsItsNewestValueWhileTheBrowserC
   added.clear();
   fetch_setting_cookie("x=newer; Domain=.taobao.com; Path=/; Max-Age=3600");
   ASSERT_TRUE(QTest::qWaitFor([&] { return reported(added, "x", "newer"); }, 10000));
-  QTest::qWait(200);  // any late report
+  ASSERT_TRUE(browser_caught_up(added));  // any late report has come
 
   EXPECT_GE(values_seen.size(), 6u);
   for (const std::string& text : values_seen) EXPECT_EQ(text, "x=newer");
@@ -266,10 +281,11 @@ TEST_F(LoginWindow, HostOnlyCookieStaysHostOnlyBothWays) {
   view->setHtml(QStringLiteral("<script>document.cookie='b=2; path=/'</script>"),
                 QUrl(QStringLiteral("http://crm.taobao.com/")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !store_cookies_named("b").empty(); }, 10000));
-  QTest::qWait(200);  // any late report
+  ASSERT_TRUE(browser_caught_up(added));  // any late report has come
 
   for (const QList<QVariant>& arguments : added) {
     auto cookie = arguments.at(0).value<QNetworkCookie>();
+    if (cookie.name() == kCaughtUp) continue;
     EXPECT_EQ(cookie.domain().toStdString(), "crm.taobao.com") << cookie.name().toStdString();
   }
   for (const char* name : {"h", "b"}) {

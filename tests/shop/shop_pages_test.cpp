@@ -29,7 +29,7 @@ struct ShopNameCase {
 class ShopName : public testing::TestWithParam<ShopNameCase> {};
 
 TEST_P(ShopName, IsReadFromTheFirstUsernameElement) {
-  std::string name = shop_name_in(net::page_text(GetParam().body, GetParam().headers));
+  std::string name = shop_name_in(text::page_text(GetParam().body, GetParam().headers));
   EXPECT_EQ(name, GetParam().shop_name);
   EXPECT_EQ(is_recognised_shop_name(name), GetParam().recognised);
 }
@@ -100,7 +100,7 @@ TEST(ShopPages, LargePagesAreReadWhole) {
     std::vector<TagEntry> tags = tags_in(page);
     ASSERT_EQ(tags.size(), 1U);
     EXPECT_EQ(tags[0].tag_name, "last");
-    EXPECT_EQ(shop_name_in(net::page_text(page + "<span class=\"username\">big shop</span>", "")),
+    EXPECT_EQ(shop_name_in(text::page_text(page + "<span class=\"username\">big shop</span>", "")),
               "big shop");
   }
 }

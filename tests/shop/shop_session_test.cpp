@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
-#include <QThread>
 #include <QThreadPool>
 #include <memory>
 
@@ -13,6 +12,7 @@
 #include "net/cookie_store.h"
 #include "net/host_map.h"
 #include "net/internet_client.h"
+#include "support/eventually.h"
 #include "support/fake_marketplace.h"
 #include "support/log_recorder.h"
 #include "support/message_recorder.h"
@@ -102,7 +102,7 @@ TEST_F(ShopCheck, RecognisedShopIsAnnouncedAndItsTagsLoaded) {
 // page say so, GBK otherwise.
 TEST_F(ShopCheck, PageInEitherCharsetIsRead) {
   const std::string utf8_page = "<span class=\"username\">测试小店</span>" + std::string(kTags);
-  const std::string gbk_page = net::utf8_to_gbk(
+  const std::string gbk_page = text::utf8_to_gbk(
       "<span class=\"username\">测试小店</span>"
       "quot;:101,&quot;name&quot;:&quot;新客户&quot;,"
       "quot;:102,&quot;name&quot;:&quot;A&amp;B&quot;");
@@ -238,10 +238,7 @@ TEST_F(ShopCheck, FetchInFlightEndsWithTheSession) {
   fake.on(kTagPage, hang);
   auto closing = std::make_unique<ShopSession>(state, view, nullptr);
   closing->refresh_tags();
-  for (int waited = 0; fake.requests().empty() && waited < 5000; waited += 10) {
-    QThread::msleep(10);
-  }
-  ASSERT_FALSE(fake.requests().empty());
+  ASSERT_TRUE(test::eventually([&] { return !fake.requests().empty(); }));
   closing.reset();
   EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(3000));
   QCoreApplication::processEvents();

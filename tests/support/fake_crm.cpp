@@ -76,7 +76,7 @@ ScriptedResponse FakeCrm::name_card(const RecordedRequest& request) {
 
 void FakeCrm::set_name_card(const std::string& nick, std::string page) {
   std::lock_guard<std::mutex> lock(mutex_);
-  name_cards_[net::utf8_to_gbk(nick)] = std::move(page);
+  name_cards_[text::utf8_to_gbk(nick)] = std::move(page);
 }
 
 void FakeCrm::refuse_member(const std::string& buyer_id) {
@@ -126,9 +126,9 @@ std::vector<std::string> FakeCrm::targets() {
   return targets_;
 }
 
-void FakeCrm::wait_for_requests(std::size_t count) {
+bool FakeCrm::wait_for_requests(std::size_t count, std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
-  arrived_.wait(lock, [&] { return targets_.size() >= count; });
+  return arrived_.wait_for(lock, timeout, [&] { return targets_.size() >= count; });
 }
 
 }  // namespace qv::test

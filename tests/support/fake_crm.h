@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/eventually.h"
 #include "support/fake_marketplace.h"
 
 namespace qv::test {
@@ -46,8 +48,8 @@ class FakeCrm {
   const FakeMarketplace& server() const { return server_; }
   // "path?query" of every request, as sent, in arrival order.
   std::vector<std::string> targets();
-  // Waits until this many requests have arrived.
-  void wait_for_requests(std::size_t count);
+  // Waits until this many requests have arrived; false when they did not within the timeout.
+  bool wait_for_requests(std::size_t count, std::chrono::milliseconds timeout = kEventuallyTimeout);
 
  private:
   // Records the request and runs the arrival hook.

@@ -161,7 +161,7 @@ SSL_CTX* make_tls_context() {
 
 // The Host line names the marketplace's domain or a host under it (a port may follow).
 bool is_marketplace_host(const std::string& host_line) {
-  const std::string host = net::ascii_lowercase(host_line.substr(0, host_line.rfind(':')));
+  const std::string host = text::ascii_lowercase(host_line.substr(0, host_line.rfind(':')));
   const std::string domain = hosts::kMarketplaceDomain;
   return host == domain ||
          (host.size() > domain.size() &&

@@ -30,7 +30,7 @@ std::string demo_buyer_file(qv::test::FakeShop& shop) {
     text += line;
     if (i == 5 || i == 12) repeated += line;
   }
-  return qv::net::utf8_to_gbk(text + repeated);
+  return qv::text::utf8_to_gbk(text + repeated);
 }
 
 }  // namespace

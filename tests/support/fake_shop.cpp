@@ -10,7 +10,7 @@ namespace {
 ScriptedResponse gbk_text(const std::string& text) {
   ScriptedResponse response;
   response.headers = {{"Content-Type", "text/plain"}};
-  response.body = net::utf8_to_gbk(text);
+  response.body = text::utf8_to_gbk(text);
   return response;
 }
 
@@ -298,7 +298,7 @@ ScriptedResponse FakeShop::name_card(const RecordedRequest& request) {
     return *interrupted;
   }
   if (uid.compare(0, prefix.size(), prefix) != 0) return utf8_page("<p>no such buyer</p>");
-  std::string nick = net::gbk_to_utf8(uid.substr(prefix.size()));
+  std::string nick = text::gbk_to_utf8(uid.substr(prefix.size()));
   auto buyer = buyer_ids_.find(nick);
   if (buyer == buyer_ids_.end()) return utf8_page("<html><body><p>no such buyer</p></body></html>");
   return utf8_page("<html><body>\n<div class=\"card\" data-buyerId=\"" + buyer->second +

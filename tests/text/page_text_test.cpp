@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qv::net {
+namespace qv::text {
 namespace {
 
 using namespace std::string_literals;
@@ -48,4 +48,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PageTextCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace qv::net
+}  // namespace qv::text

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-namespace qv::net {
+namespace qv::text {
 namespace {
 
 struct RegexCase {
@@ -113,4 +113,4 @@ TEST(RegexObject, ReplaceWithGroupsAndCopyKeepsMatches) {
 }
 
 }  // namespace
-}  // namespace qv::net
+}  // namespace qv::text

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qv {
+namespace qv::text {
 namespace {
 
 struct SplitCase {
@@ -41,4 +41,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::text

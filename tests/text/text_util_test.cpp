@@ -6,7 +6,7 @@
 
 #include "text/charset.h"
 
-namespace qv::net {
+namespace qv::text {
 namespace {
 
 struct BetweenCase {
@@ -121,4 +121,4 @@ TEST(Charset, ConvertsWithNamedSetsAndSkipsBytes) {
 }
 
 }  // namespace
-}  // namespace qv::net
+}  // namespace qv::text

@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text =
       qv::buyers::decode_buyer_file(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!qv::net::utf8::is_valid(text)) std::abort();
+  if (!qv::text::utf8::is_valid(text)) std::abort();
   const qv::buyers::BuyerRows rows = qv::buyers::parse_buyer_text(text);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows.buyer_nick(i).find_first_of(" \n") != std::string_view::npos ||

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string first = input.substr(0, nul);
   std::string second = nul == std::string::npos ? std::string() : input.substr(nul + 1);
 
-  for (const std::string& line : qv::split_text(first, "\r\n")) {
+  for (const std::string& line : qv::text::split_text(first, "\r\n")) {
     if (line.find("\r\n") != std::string::npos) std::abort();  // a separator was stepped over
     qv::net::header_value(line);
     qv::net::url_host(line, true, true);

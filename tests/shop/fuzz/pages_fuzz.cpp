@@ -13,8 +13,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
   for (const char* headers : {"", "Content-Type: text/html; charset=utf-8"}) {
-    const std::string text = qv::net::page_text(body, headers);
-    if (!qv::net::utf8::is_valid(text) || text.find('\0') != std::string::npos) std::abort();
+    const std::string text = qv::text::page_text(body, headers);
+    if (!qv::text::utf8::is_valid(text) || text.find('\0') != std::string::npos) std::abort();
     qv::shop::is_recognised_shop_name(qv::shop::shop_name_in(text));
     for (const qv::shop::TagEntry& tag : qv::shop::tags_in(text)) {
       if (tag.tag_id.find_first_not_of("0123456789") != std::string::npos) std::abort();
