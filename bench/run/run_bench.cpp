@@ -61,15 +61,16 @@ double measure(const char* label, bool with_store) {
     sqlite3_exec(db, qv::run::kStoreSchema, nullptr, nullptr, nullptr);
     sqlite3_close(db);
   }
-  qv::SessionState state;
-  state.session_token.set("tok");
-  state.selected_tag_id.set("7");
+  qv::shop::ShopState shop;
+  qv::run::RunCounters counters;
+  shop.session_token.set("tok");
+  shop.selected_tag_id.set("7");
   qv::run::DedupStore store(folder);
   qv::WorkGate gate;
   ListView view(kRows);
 
   // Time spent inside the marketplace calls, measured around them.
-  qv::run::BuyerRequests plain = qv::run::marketplace_requests(state);
+  qv::run::BuyerRequests plain = qv::run::marketplace_requests(shop.session_token, counters);
   Clock::duration inside{};
   qv::run::BuyerRequests timed{
       plain.resolve_buyer_id,
@@ -81,10 +82,10 @@ double measure(const char* label, bool with_store) {
       }};
   const auto start = Clock::now();
   {
-    qv::run::RunController runs(state, store, gate, view, timed);
+    qv::run::RunController runs(shop, counters, store, gate, view, timed);
     runs.set_daily_allowance({kRows, [] { return std::chrono::system_clock::now(); }});
     runs.press();
-    state.worker_thread.join();
+    runs.wait_for_worker();
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const double inside_seconds = std::chrono::duration<double>(inside).count();

@@ -15,15 +15,20 @@
 
 namespace qv {
 
-struct SessionState;
+struct UpdateTexts;
 class CommonFileDialog;
 class RunLogFile;
+
+namespace skin {
+struct SkinEngine;
+}
 
 namespace shop {
 class KeptLogin;
 class Keyring;
 class ShopLogin;
 class ShopSession;
+struct ShopState;
 }  // namespace shop
 
 namespace buyers {
@@ -41,7 +46,8 @@ class MainWindow : public QWidget,
   Q_OBJECT
 
  public:
-  MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyring,
+  MainWindow(skin::SkinEngine& skin, const UpdateTexts& update_texts, shop::ShopState& shop,
+             run::RunCounters& counters, std::unique_ptr<shop::Keyring> keyring,
              QWidget* parent = nullptr);
   ~MainWindow() override;
 
@@ -96,7 +102,9 @@ class MainWindow : public QWidget,
   int pace_seconds() override;
   void append_to_run_log(const QString& line);
 
-  SessionState& state_;
+  const UpdateTexts& update_texts_;
+  shop::ShopState& shop_state_;
+  run::RunCounters& counters_;
   WorkGate gate_;
   MainWindowControls controls_{};
   CommonFileDialog* file_dialog_;

@@ -47,9 +47,11 @@ std::string beijing_time(std::chrono::system_clock::time_point at) {
 
 }  // namespace
 
-RunController::RunController(SessionState& state, DedupStore& store, WorkGate& gate, RunView& view,
-                             BuyerRequests requests, SavedList* saved_list)
-    : state_(state),
+RunController::RunController(const shop::ShopState& shop, RunCounters& counters, DedupStore& store,
+                             WorkGate& gate, RunView& view, BuyerRequests requests,
+                             SavedList* saved_list)
+    : shop_(shop),
+      counters_(counters),
       store_(store),
       gate_(gate),
       view_(view),
@@ -70,7 +72,7 @@ void RunController::press() {
     return;
   }
   // The checks guard starting only: Stop always works.
-  if (state_.session_token.get().empty()) {
+  if (shop_.session_token.get().empty()) {
     message_box("请先登录淘宝账号再打标操作！", {}, MessageButtons::Ok, MessageIcon::Exclamation);
     return;
   }
@@ -90,7 +92,7 @@ void RunController::press() {
 void RunController::shutdown() {
   window_open_->store(false);
   if (running()) stop();
-  if (state_.worker_thread.joinable()) state_.worker_thread.join();
+  wait_for_worker();
 }
 
 void RunController::shop_recognised(const std::string& shop) {
@@ -117,13 +119,19 @@ void RunController::set_daily_allowance(DailyAllowance allowance) {
   allowance_ = std::move(allowance);
 }
 
+bool RunController::wait_for_worker() {
+  if (!worker_.joinable()) return false;
+  worker_.join();
+  return true;
+}
+
 void RunController::start() {
   auto run = std::make_shared<Run>();
   current_ = run;
   view_.set_start_caption(kStopCaption);
-  std::thread previous = std::move(state_.worker_thread);
-  state_.worker_thread = std::thread([this, run, shop = state_.shop_name, allowance = allowance_,
-                                      previous = std::move(previous)]() mutable {
+  std::thread previous = std::move(worker_);
+  worker_ = std::thread([this, run, shop = shop_.shop_name, allowance = allowance_,
+                         previous = std::move(previous)]() mutable {
     if (previous.joinable()) previous.join();
     run_loop(run, shop, allowance);
     // After the last remember, also of a stopped run.
@@ -370,7 +378,7 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
         return true;
       };
       // The tag that the combo box shows now is the one this buyer is sent and kept under.
-      StoreKey key{shop, state_.selected_tag_id.get(), row.buyer_id};
+      StoreKey key{shop, shop_.selected_tag_id.get(), row.buyer_id};
       // A row with an ID is looked up before any request, one without once the name card gave it.
       auto look_up = [&] {
         const StoreLookup found = store_lookup(store_, key);
@@ -479,9 +487,9 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
       if (!on_ui(run, [&] { view_.scroll_to_row(index); })) return;
     }
     if (!on_ui(run, [&] { view_.show_counters(successes, failures); })) return;
-    if (state_.request_failures >= kFailureLimit) {
+    if (counters_.request_failures >= kFailureLimit) {
       if (!while_running(*run, [] {})) return;
-      state_.request_failures = 0;
+      counters_.request_failures = 0;
       // The refusals in a row are taken as the marketplace's, not the buyers': their rows are
       // given back for the next run.
       failures -= static_cast<int>(refused_rows.size());

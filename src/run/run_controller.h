@@ -3,14 +3,16 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
-#include "core/session_state.h"
 #include "core/work_gate.h"
 #include "run/buyer_requests.h"
 #include "run/dedup_store.h"
 #include "run/marketplace_day.h"
+#include "run/run_counters.h"
 #include "run/run_view.h"
 #include "run/saved_list.h"
+#include "shop/shop_state.h"
 
 // The tagging run behind 按钮_开始: one worker thread walks the buyer list, looks every buyer up
 // in the de-duplication store under the shop and the tag, adds and tags the new ones and shows
@@ -38,7 +40,8 @@
 // With a saved list, every row's result is kept there as well: a confirmed buyer's result in the
 // store's transaction that remembers the buyer, any other result in a write of its own.
 //
-//   RunController runs(state, store, gate, window, marketplace_requests(state), &saved_list);
+//   RunController runs(shop, counters, store, gate, window,
+//                      marketplace_requests(shop.session_token, counters), &saved_list);
 //   connect(start_button, &QPushButton::clicked, [&] { runs.press(); });
 //   // closeEvent: runs.shutdown();
 namespace qv::run {
@@ -53,8 +56,9 @@ struct DailyAllowance {
 
 class RunController {
  public:
-  RunController(SessionState& state, DedupStore& store, WorkGate& gate, RunView& view,
-                BuyerRequests requests, SavedList* saved_list = nullptr);
+  RunController(const shop::ShopState& shop, RunCounters& counters, DedupStore& store,
+                WorkGate& gate, RunView& view, BuyerRequests requests,
+                SavedList* saved_list = nullptr);
   ~RunController();  // shutdown()
   RunController(const RunController&) = delete;
   RunController& operator=(const RunController&) = delete;
@@ -73,6 +77,9 @@ class RunController {
   void verification_passed();
   // Used by the runs that start afterwards.
   void set_daily_allowance(DailyAllowance allowance);
+  // Waits until the latest run's worker is gone (the run ends by itself or is stopped); false when
+  // there was no worker to wait for.
+  bool wait_for_worker();
 
  private:
   void start();
@@ -104,7 +111,8 @@ class RunController {
   // The day's count, read again when the marketplace day has changed.
   int adds_today(RunScope& scope);
 
-  SessionState& state_;
+  const shop::ShopState& shop_;
+  RunCounters& counters_;
   DedupStore& store_;
   WorkGate& gate_;
   RunView& view_;
@@ -112,6 +120,7 @@ class RunController {
   DailyAllowance allowance_;
   SavedList* saved_list_;
   std::shared_ptr<Run> current_;  // the latest run; replaced on the UI thread only
+  std::thread worker_;            // the latest run's worker
   // Cleared by shutdown(): a message posted by a run is then not shown.
   std::shared_ptr<std::atomic<bool>> window_open_ = std::make_shared<std::atomic<bool>>(true);
 };
