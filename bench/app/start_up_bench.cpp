@@ -20,10 +20,13 @@
 #include <vector>
 
 #include "app/start_up.h"
+#include "app/update_texts.h"
 #include "bench_line.h"
-#include "core/session_state.h"
 #include "maker_files.h"
 #include "program_folder.h"
+#include "run/run_counters.h"
+#include "shop/shop_state.h"
+#include "skin/skin_engine.h"
 #include "support/fake_marketplace.h"
 #include "widgets/qt_message_boxes.h"
 
@@ -64,9 +67,12 @@ int show_main_window(int argc, char** argv) {
   // As main() does.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
-  qv::SessionState state;
+  qv::skin::SkinEngine skin;
+  qv::UpdateTexts update_texts;
+  qv::shop::ShopState shop;
+  qv::run::RunCounters counters;
   qv::install_qt_message_boxes();
-  std::unique_ptr<qv::MainWindow> window = qv::start_up(state);
+  std::unique_ptr<qv::MainWindow> window = qv::start_up(skin, update_texts, shop, counters);
   if (!window) return 1;
   const FirstExpose report(*window);
   window->show();

@@ -44,7 +44,7 @@ WindowDriver::WindowDriver() {
   set_answer_delay({});
   net::set_host_map(marketplace_.host_map());
   net::set_ca_file(marketplace_.ca_file());
-  window_ = start_up(state_);
+  window_ = start_up(skin_, update_texts_, shop_, counters_);
   if (!window_) {
     std::fprintf(stderr, "the program ended at its update check\n");
     std::abort();
@@ -52,8 +52,8 @@ WindowDriver::WindowDriver() {
   window_->show();
   find<QTabWidget>(*window_, "选择夹1").setCurrentIndex(1);
   // As after the shop check: the shop recognised, its token read, a tag chosen.
-  state_.shop_name = "测试旗舰店";
-  state_.session_token.set("tok");
+  shop_.shop_name = "测试旗舰店";
+  shop_.session_token.set("tok");
   find<QComboBox>(*window_, "组合框_标签").addItem(QStringLiteral("老客户"));
   find<QPushButton>(*window_, "按钮_开始").setEnabled(true);
   window_->runs().set_daily_allowance({1 << 30, [] { return std::chrono::system_clock::now(); }});
@@ -101,7 +101,7 @@ void WindowDriver::import_buyers(int rows) {
 }
 
 WindowDriver::Run WindowDriver::run(const std::string& tag_id) {
-  state_.selected_tag_id.set(tag_id);
+  shop_.selected_tag_id.set(tag_id);
   auto& start = find<QPushButton>(*window_, "按钮_开始");
   const QString idle_caption = start.text();
   Run run;

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "core/session_state.h"
+#include "app/update_texts.h"
+#include "run/run_counters.h"
+#include "shop/shop_state.h"
+#include "skin/skin_engine.h"
 #include "support/fake_marketplace.h"
 #include "support/message_recorder.h"
 
@@ -47,7 +50,10 @@ class WindowDriver {
 
   test::FakeMarketplace marketplace_;
   test::MessageRecorder messages_;
-  SessionState state_;
+  skin::SkinEngine skin_;
+  UpdateTexts update_texts_;
+  shop::ShopState shop_;
+  run::RunCounters counters_;
   std::unique_ptr<MainWindow> window_;
 };
 

@@ -52,9 +52,10 @@ double measure(const char* label, bool with_store) {
     sqlite3_exec(db, qv::store::kStoreSchema, nullptr, nullptr, nullptr);
     sqlite3_close(db);
   }
-  qv::SessionState state;
-  state.session_token.set("tok");
-  state.selected_tag_id.set("7");
+  qv::shop::ShopState shop;
+  qv::run::RunCounters counters;
+  shop.session_token.set("tok");
+  shop.selected_tag_id.set("7");
   qv::store::Store store(folder);
   qv::buyers::BuyerList list(&store);
   list.replace(buyer_rows(kRows));
@@ -62,7 +63,7 @@ double measure(const char* label, bool with_store) {
   ListView view;
 
   // Time spent inside the marketplace calls, measured around them.
-  qv::run::BuyerRequests plain = qv::run::marketplace_requests(state);
+  qv::run::BuyerRequests plain = qv::run::marketplace_requests(shop.session_token, counters);
   Clock::duration inside{};
   qv::run::BuyerRequests timed{
       plain.resolve_buyer_id,
@@ -74,10 +75,10 @@ double measure(const char* label, bool with_store) {
       }};
   const auto start = Clock::now();
   {
-    qv::run::RunController runs(state, store, list, gate, view, timed);
+    qv::run::RunController runs(shop, counters, store, list, gate, view, timed);
     runs.set_daily_allowance({kRows, [] { return std::chrono::system_clock::now(); }});
     runs.press();
-    state.worker_thread.join();
+    runs.wait_for_worker();
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const double inside_seconds = std::chrono::duration<double>(inside).count();

@@ -19,13 +19,13 @@
 
 #include "app/store_clearing.h"
 #include "app/update_log.h"
+#include "app/update_texts.h"
 #include "buyers/buyer_list_actions.h"
 #include "buyers/buyer_list_model.h"
 #include "core/hosts.h"
 #include "core/message_box.h"
 #include "core/run_log.h"
 #include "core/run_log_file.h"
-#include "core/session_state.h"
 #include "core/state_folder.h"
 #include "core/ui_thread.h"
 #include "core/version.h"
@@ -33,6 +33,7 @@
 #include "shop/keyring.h"
 #include "shop/shop_login.h"
 #include "shop/shop_session.h"
+#include "shop/shop_state.h"
 #include "skin/apply_skin.h"
 #include "text/web_link.h"
 #include "widgets/common_file_dialog.h"
@@ -51,22 +52,26 @@ constexpr int kProgressLimit = 32767;
 
 }  // namespace
 
-MainWindow::MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyring, QWidget* parent)
+MainWindow::MainWindow(skin::SkinEngine& skin, const UpdateTexts& update_texts,
+                       shop::ShopState& shop, run::RunCounters& counters,
+                       std::unique_ptr<shop::Keyring> keyring, QWidget* parent)
     : QWidget(parent),
-      state_(state),
+      update_texts_(update_texts),
+      shop_state_(shop),
+      counters_(counters),
       store_(QCoreApplication::applicationDirPath().toStdString()),
       file_dialog_(new CommonFileDialog(this)),
       buyer_list_(new buyers::BuyerListModel(list_, this)),
       keyring_(std::move(keyring)) {
-  skin::apply_skin(state_, 30, 50);
+  skin::apply_skin(skin, 30, 50);
   setFixedSize(753, 560);
   // A run changes the window many times a frame.
   new PaintPacer(*this);
   controls_ = build_main_window_controls(*this);
   controls_.start_button->setEnabled(false);
   setWindowTitle(QStringLiteral("Quorvane") + QString::fromUtf8(kVersion));
-  controls_.update_log->setPlainText(display_text(update_log_box_text(state_.update_log)));
-  controls_.dev_log->setPlainText(display_text(state_.dev_log));
+  controls_.update_log->setPlainText(display_text(update_log_box_text(update_texts_.update_log)));
+  controls_.dev_log->setPlainText(display_text(update_texts_.dev_log));
   // Each line ends in a line break: the empty block after the last line is one more.
   controls_.run_log->setMaximumBlockCount(kRunLogLines + 1);
 
@@ -79,7 +84,7 @@ MainWindow::MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyri
   }
 
   shop::ShopView& shop_view = *this;
-  shop_session_ = new shop::ShopSession(state_, shop_view, this);
+  shop_session_ = new shop::ShopSession(shop_state_, shop_view, this);
   kept_login_ = new shop::KeptLogin(*shop_session_, *keyring_, this);
   shop_login_ = new shop::ShopLogin(*shop_session_, *kept_login_, this);
 
@@ -122,7 +127,7 @@ void MainWindow::connect_links() {
   }
   // The tutorial link comes from the maker's server: only a web address is opened.
   connect(controls_.tutorial_link, &QPushButton::clicked, this, [this] {
-    if (text::is_web_link(state_.tutorial_url)) open_link(state_.tutorial_url);
+    if (text::is_web_link(update_texts_.tutorial_url)) open_link(update_texts_.tutorial_url);
   });
   connect(controls_.open_log_folder_button, &QPushButton::clicked, this, [] {
     open_link(QUrl::fromLocalFile(QString::fromStdString(state_folder())).toString().toStdString());
@@ -166,13 +171,14 @@ void MainWindow::connect_shop_session() {
 
 void MainWindow::connect_run() {
   run::RunView& view = *this;
-  runs_ = std::make_unique<run::RunController>(state_, store_, list_, gate_, view,
-                                               run::marketplace_requests(state_));
+  runs_ = std::make_unique<run::RunController>(
+      shop_state_, counters_, store_, list_, gate_, view,
+      run::marketplace_requests(shop_state_.session_token, counters_));
   connect(controls_.start_button, &QPushButton::clicked, this, [this] { runs_->press(); });
   // The check recognised a shop and read its tags and token afresh: a run paused on an expired
   // login may go on.
   connect(shop_session_, &shop::ShopSession::check_finished, this, [this](bool recognised) {
-    if (recognised) runs_->shop_recognised(state_.shop_name);
+    if (recognised) runs_->shop_recognised(shop_state_.shop_name);
   });
   connect(controls_.clear_store_button, &QPushButton::clicked, this,
           [this] { clear_store_on_request(store_); });

@@ -17,15 +17,20 @@
 
 namespace qv {
 
-struct SessionState;
+struct UpdateTexts;
 class CommonFileDialog;
 class RunLogFile;
+
+namespace skin {
+struct SkinEngine;
+}
 
 namespace shop {
 class KeptLogin;
 class Keyring;
 class ShopLogin;
 class ShopSession;
+struct ShopState;
 }  // namespace shop
 
 namespace buyers {
@@ -43,7 +48,8 @@ class MainWindow : public QWidget,
   Q_OBJECT
 
  public:
-  MainWindow(SessionState& state, std::unique_ptr<shop::Keyring> keyring,
+  MainWindow(skin::SkinEngine& skin, const UpdateTexts& update_texts, shop::ShopState& shop,
+             run::RunCounters& counters, std::unique_ptr<shop::Keyring> keyring,
              QWidget* parent = nullptr);
   ~MainWindow() override;
 
@@ -95,7 +101,9 @@ class MainWindow : public QWidget,
   void ask_for_verification(const std::string& check_url, const std::string& title) override;
   int pace_seconds() override;
 
-  SessionState& state_;
+  const UpdateTexts& update_texts_;
+  shop::ShopState& shop_state_;
+  run::RunCounters& counters_;
   WorkGate gate_;
   // The store outlives the list, the list its observers and the run.
   store::Store store_;

@@ -9,13 +9,17 @@
 
 namespace qv {
 
-std::unique_ptr<MainWindow> start_up(SessionState& state) {
+std::unique_ptr<MainWindow> start_up(skin::SkinEngine& skin, UpdateTexts& update_texts,
+                                     shop::ShopState& shop, run::RunCounters& counters) {
   use_application_font();
   skin::install_application_skin();
   // The update check's own messages are drawn with the skin too.
-  skin::apply_skin(state, 30, 50);
-  if (check_for_update(state, update_check_fetch(), open_link) == StartUp::Quit) return nullptr;
-  auto window = std::make_unique<MainWindow>(state, std::make_unique<shop::QtKeyring>());
+  skin::apply_skin(skin, 30, 50);
+  if (check_for_update(update_texts, update_check_fetch(), open_link) == StartUp::Quit) {
+    return nullptr;
+  }
+  auto window = std::make_unique<MainWindow>(skin, update_texts, shop, counters,
+                                             std::make_unique<shop::QtKeyring>());
   window->keep_run_log_in_file();
   window->offer_unfinished_list();
   return window;

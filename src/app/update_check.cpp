@@ -37,12 +37,12 @@ std::string second_field(const std::string& line) {
   return fields.size() >= 2 ? fields[1] : std::string();
 }
 
-void clear_version_fields(SessionState& state) {
-  state.latest_version.clear();
-  state.download_url.clear();
-  state.tutorial_url.clear();
-  state.update_log.clear();
-  state.dev_log.clear();
+void clear_version_fields(UpdateTexts& texts) {
+  texts.latest_version.clear();
+  texts.download_url.clear();
+  texts.tutorial_url.clear();
+  texts.update_log.clear();
+  texts.dev_log.clear();
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ FetchPage update_check_fetch() {
   };
 }
 
-StartUp check_for_update(SessionState& state, const FetchPage& fetch_page,
+StartUp check_for_update(UpdateTexts& texts, const FetchPage& fetch_page,
                          const OpenLink& open_link) {
   const std::vector<std::string> lines =
       text::split_text(page_text(fetch_page(maker_url(kVersionFilePath))), "\r\n");
@@ -107,23 +107,23 @@ StartUp check_for_update(SessionState& state, const FetchPage& fetch_page,
     readable = lines[i].find('|') != std::string::npos;
   }
   if (!readable) {
-    clear_version_fields(state);
+    clear_version_fields(texts);
     message_box(kUpdateFailure);
     return StartUp::Continue;
   }
-  state.latest_version = second_field(lines[0]);
-  state.download_url = second_field(lines[1]);
-  state.tutorial_url = second_field(lines[2]);
-  state.update_log = second_field(lines[3]);
-  state.dev_log = page_text(fetch_page(maker_url(kDevLogPath)));
+  texts.latest_version = second_field(lines[0]);
+  texts.download_url = second_field(lines[1]);
+  texts.tutorial_url = second_field(lines[2]);
+  texts.update_log = second_field(lines[3]);
+  texts.dev_log = page_text(fetch_page(maker_url(kDevLogPath)));
 
-  if (version_number(state.latest_version) - version_number(kVersion) <= kNewerBy) {
+  if (version_number(texts.latest_version) - version_number(kVersion) <= kNewerBy) {
     return StartUp::Continue;
   }
   if (message_box(kUpdatePrompt, kUpdatePromptTitle, MessageButtons::YesNo) != MessageAnswer::Yes) {
     return StartUp::Continue;
   }
-  if (text::is_web_link(state.download_url)) open_link(state.download_url);
+  if (text::is_web_link(texts.download_url)) open_link(texts.download_url);
   return StartUp::Quit;
 }
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/session_state.h"
+#include "app/update_texts.h"
 
 // The start-up check against the maker's server: reads the version file and the development log
-// into the session state and offers a newer version's download.
+// into the update texts and offers a newer version's download.
 namespace qv {
 
 // A plain GET of the whole URL: the response body, or empty when no response came.
@@ -29,7 +29,7 @@ FetchPage update_check_fetch();
 // empty and says so when the version file is missing or unreadable. Quit when the user accepted
 // a newer version: the program then ends before its main window. The download address is opened
 // only when it is an http or https address.
-StartUp check_for_update(SessionState& state, const FetchPage& fetch_page,
+StartUp check_for_update(UpdateTexts& texts, const FetchPage& fetch_page,
                          const OpenLink& open_link);
 
 // The text's leading decimal number (after spaces; full-width digits, signs and point count as

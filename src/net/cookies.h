@@ -2,9 +2,7 @@
 
 #include <string>
 
-namespace qv {
-struct SessionState;
-}
+#include "core/shared_text.h"
 
 // Cookie texts ("name=value; name=value") and the marketplace's anti-forgery token.
 namespace qv::net {
@@ -19,9 +17,9 @@ std::string merge_cookies(std::string& existing, std::string& incoming);
 // sets its login cookies Secure), HttpOnly ones first; empty when none.
 std::string read_browser_cookies(const std::string& domain);
 
-// Takes "_tb_token_" out of the cookies of the marketplace's cookie domain into
-// `state.session_token`; when there is none, the token becomes empty and the result is false
-// (the caller tells the user "tb_token获取失败，请核查": a run's worker must not wait for a box).
-bool get_session_token(SessionState& state);
+// Takes "_tb_token_" out of the cookies of the marketplace's cookie domain into `token`; when
+// there is none, the token becomes empty and the result is false (the caller tells the user
+// "tb_token获取失败，请核查": a run's worker must not wait for a box).
+bool get_session_token(SharedText& token);
 
 }  // namespace qv::net

@@ -48,9 +48,11 @@ std::string beijing_time(std::chrono::system_clock::time_point at) {
 
 }  // namespace
 
-RunController::RunController(SessionState& state, store::Store& store, buyers::BuyerList& list,
-                             WorkGate& gate, RunView& view, BuyerRequests requests)
-    : state_(state),
+RunController::RunController(const shop::ShopState& shop, RunCounters& counters,
+                             store::Store& store, buyers::BuyerList& list, WorkGate& gate,
+                             RunView& view, BuyerRequests requests)
+    : shop_(shop),
+      counters_(counters),
       store_(store),
       list_(list),
       gate_(gate),
@@ -71,7 +73,7 @@ void RunController::press() {
     return;
   }
   // The checks guard starting only: Stop always works.
-  if (state_.session_token.get().empty()) {
+  if (shop_.session_token.get().empty()) {
     message_box("请先登录淘宝账号再打标操作！", {}, MessageButtons::Ok, MessageIcon::Exclamation);
     return;
   }
@@ -91,7 +93,7 @@ void RunController::press() {
 void RunController::shutdown() {
   *window_open_ = false;
   if (running()) stop();
-  if (state_.worker_thread.joinable()) state_.worker_thread.join();
+  wait_for_worker();
 }
 
 void RunController::shop_recognised(const std::string& shop) {
@@ -118,19 +120,24 @@ void RunController::set_daily_allowance(DailyAllowance allowance) {
   allowance_ = std::move(allowance);
 }
 
+bool RunController::wait_for_worker() {
+  if (!worker_.joinable()) return false;
+  worker_.join();
+  return true;
+}
+
 void RunController::start() {
   auto run = std::make_shared<Run>();
   current_ = run;
   view_.set_start_caption(kStopCaption);
-  std::thread previous = std::move(state_.worker_thread);
-  state_.worker_thread =
-      std::thread([this, run, shop = state_.shop_name, allowance = allowance_,
-                   pace = view_.pace_seconds(), previous = std::move(previous)]() mutable {
-        if (previous.joinable()) previous.join();
-        run_loop(run, shop, allowance, pace);
-        // After the last remember, also of a stopped run.
-        store_.close_records();
-      });
+  std::thread previous = std::move(worker_);
+  worker_ = std::thread([this, run, shop = shop_.shop_name, allowance = allowance_,
+                         pace = view_.pace_seconds(), previous = std::move(previous)]() mutable {
+    if (previous.joinable()) previous.join();
+    run_loop(run, shop, allowance, pace);
+    // After the last remember, also of a stopped run.
+    store_.close_records();
+  });
 }
 
 void RunController::stop() {
@@ -358,7 +365,7 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
         return while_running(*run, [&] { list_.set_result(index, result, reason); });
       };
       // The tag that the combo box shows now is the one this buyer is sent and kept under.
-      store::StoreKey key{shop, state_.selected_tag_id.get(), row.buyer_id};
+      store::StoreKey key{shop, shop_.selected_tag_id.get(), row.buyer_id};
       // A row with an ID is looked up before any request, one without once the name card gave it.
       auto look_up = [&] {
         const store::StoreLookup found = store_.lookup(key);
@@ -464,11 +471,11 @@ void RunController::run_loop(const std::shared_ptr<Run>& run, const std::string&
       }
       show_while_running(run, [this, index] { view_.scroll_to_row(index); });
     }
-    if (state_.request_failures >= kFailureLimit) {
+    if (counters_.request_failures >= kFailureLimit) {
       // The refusals in a row are taken as the marketplace's, not the buyers': their rows are
       // given back for the next run.
       if (!while_running(*run, [&] {
-            state_.request_failures = 0;
+            counters_.request_failures = 0;
             for (int refused : refused_rows) list_.reopen(static_cast<std::size_t>(refused));
           })) {
         return;

@@ -3,13 +3,15 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "buyers/buyer_list.h"
-#include "core/session_state.h"
 #include "core/work_gate.h"
 #include "run/buyer_requests.h"
 #include "run/marketplace_day.h"
+#include "run/run_counters.h"
 #include "run/run_view.h"
+#include "shop/shop_state.h"
 #include "store/store.h"
 
 // The tagging run behind 按钮_开始: one worker thread walks the buyer list, looks every buyer up
@@ -38,7 +40,8 @@
 // ends (caption, store, work gate) before the box of the failure limit or of a failed store is
 // shown.
 //
-//   RunController runs(state, store, list, gate, window, marketplace_requests(state));
+//   RunController runs(shop, counters, store, list, gate, window,
+//                      marketplace_requests(shop.session_token, counters));
 //   connect(start_button, &QPushButton::clicked, [&] { runs.press(); });
 //   // closeEvent: runs.shutdown();
 namespace qv::run {
@@ -53,8 +56,8 @@ struct DailyAllowance {
 
 class RunController {
  public:
-  RunController(SessionState& state, store::Store& store, buyers::BuyerList& list, WorkGate& gate,
-                RunView& view, BuyerRequests requests);
+  RunController(const shop::ShopState& shop, RunCounters& counters, store::Store& store,
+                buyers::BuyerList& list, WorkGate& gate, RunView& view, BuyerRequests requests);
   ~RunController();  // shutdown()
   RunController(const RunController&) = delete;
   RunController& operator=(const RunController&) = delete;
@@ -73,6 +76,9 @@ class RunController {
   void verification_passed();
   // Used by the runs that start afterwards.
   void set_daily_allowance(DailyAllowance allowance);
+  // Waits until the latest run's worker is gone (the run ends by itself or is stopped); false when
+  // there was no worker to wait for.
+  bool wait_for_worker();
 
  private:
   void start();
@@ -106,7 +112,8 @@ class RunController {
   // Posts the call to the UI thread, where it runs unless shutdown() came first.
   void post_unless_shut(std::function<void()> call);
 
-  SessionState& state_;
+  const shop::ShopState& shop_;
+  RunCounters& counters_;
   store::Store& store_;
   buyers::BuyerList& list_;
   WorkGate& gate_;
@@ -114,6 +121,7 @@ class RunController {
   BuyerRequests requests_;
   DailyAllowance allowance_;
   std::shared_ptr<Run> current_;  // the latest run; replaced on the UI thread only
+  std::thread worker_;            // the latest run's worker
   // Cleared by shutdown(), on the UI thread: what a run posts is then dropped.
   std::shared_ptr<bool> window_open_ = std::make_shared<bool>(true);
 };

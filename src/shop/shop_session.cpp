@@ -6,11 +6,11 @@
 #include "core/background.h"
 #include "core/message_box.h"
 #include "core/run_log.h"
-#include "core/session_state.h"
 #include "net/fetch_page.h"
 #include "net/interruption.h"
 #include "net/web_request.h"
 #include "shop/shop_pages.h"
+#include "shop/shop_state.h"
 #include "shop/shop_view.h"
 #include "text/page_text.h"
 
@@ -25,7 +25,7 @@ struct TokenPage {
 
 }  // namespace
 
-ShopSession::ShopSession(SessionState& state, ShopView& view, QObject* parent)
+ShopSession::ShopSession(ShopState& state, ShopView& view, QObject* parent)
     : QObject(parent), state_(state), view_(view) {}
 
 ShopSession::~ShopSession() { cancel_->cancel(); }

@@ -7,12 +7,9 @@
 
 #include "net/cancel_token.h"
 
-namespace qv {
-struct SessionState;
-}
-
 namespace qv::shop {
 
+struct ShopState;
 class ShopView;
 
 // The seller's marketplace session: the shop check that recognises the shop, the tag list and
@@ -25,7 +22,7 @@ class ShopSession : public QObject {
   Q_OBJECT
 
  public:
-  ShopSession(SessionState& state, ShopView& view, QObject* parent);
+  ShopSession(ShopState& state, ShopView& view, QObject* parent);
   ~ShopSession() override;
 
   void check_shop();
@@ -63,7 +60,7 @@ class ShopSession : public QObject {
   bool verification_in(const std::string& headers, const std::string& body,
                        std::function<void()> retry);
 
-  SessionState& state_;
+  ShopState& state_;
   ShopView& view_;
   bool checking_ = false;
   // Cancelled when the session goes: a fetch in flight then ends at once instead of keeping the

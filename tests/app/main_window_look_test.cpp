@@ -13,7 +13,9 @@
 
 #include "app/application_font.h"
 #include "app/main_window.h"
-#include "core/session_state.h"
+#include "app/update_texts.h"
+#include "shop/shop_state.h"
+#include "skin/skin_engine.h"
 #include "skin/skin_host.h"
 #include "skin/skin_palette.h"
 #include "support/memory_keyring.h"
@@ -66,7 +68,8 @@ class MainWindowLook : public testing::TestWithParam<bool> {
   void SetUp() override {
     use_application_font();
     if (skinned()) skin::install_application_skin();
-    window = std::make_unique<MainWindow>(state, std::make_unique<test::MemoryKeyring>());
+    window = std::make_unique<MainWindow>(skin, update_texts, shop, counters,
+                                          std::make_unique<test::MemoryKeyring>());
     for (QWidget* child : window->findChildren<QWidget*>()) child->ensurePolished();
   }
   void TearDown() override {
@@ -78,7 +81,10 @@ class MainWindowLook : public testing::TestWithParam<bool> {
   }
   bool skinned() const { return GetParam(); }
 
-  SessionState state;
+  skin::SkinEngine skin;
+  UpdateTexts update_texts;
+  shop::ShopState shop;
+  run::RunCounters counters;
   std::unique_ptr<MainWindow> window;
 };
 

@@ -21,12 +21,14 @@
 #include <thread>
 
 #include "app/update_log.h"
+#include "app/update_texts.h"
 #include "buyers/buyer_list_actions.h"
 #include "buyers/buyer_list_model.h"
 #include "core/run_log.h"
-#include "core/session_state.h"
 #include "shop/shop_login.h"
 #include "shop/shop_login_window.h"
+#include "shop/shop_state.h"
+#include "skin/skin_engine.h"
 #include "support/buyer_rows_of.h"
 #include "support/memory_keyring.h"
 #include "support/message_recorder.h"
@@ -129,14 +131,18 @@ class Window : public testing::Test {
   }
 
   test::TempFolder dir;
-  static SessionState& state_with_logs(SessionState& state) {
-    state.update_log = "A@B@C";
-    state.dev_log = "line 1\r\nline 2";
-    return state;
+  static UpdateTexts& texts_with_logs(UpdateTexts& texts) {
+    texts.update_log = "A@B@C";
+    texts.dev_log = "line 1\r\nline 2";
+    return texts;
   }
 
-  SessionState state;
-  MainWindow window{state_with_logs(state), std::make_unique<test::MemoryKeyring>()};
+  skin::SkinEngine skin;
+  UpdateTexts update_texts;
+  shop::ShopState shop;
+  run::RunCounters counters;
+  MainWindow window{skin, texts_with_logs(update_texts), shop, counters,
+                    std::make_unique<test::MemoryKeyring>()};
   test::MessageRecorder messages;
 };
 

@@ -54,11 +54,11 @@ TEST_P(UpdateCheck, ReadsTheMakersFiles) {
                                                      {kDevLogUrl, c.dev_body}};
   std::vector<std::string> fetched;
   std::vector<std::string> opened;
-  SessionState state;
-  state.dev_log = "left from before";
+  UpdateTexts update;
+  update.dev_log = "left from before";
 
   const StartUp decision = check_for_update(
-      state,
+      update,
       [&](const std::string& url) {
         fetched.push_back(url);
         auto page = server.find(url);
@@ -83,14 +83,14 @@ TEST_P(UpdateCheck, ReadsTheMakersFiles) {
     }
   }
   EXPECT_EQ(texts, e.boxes);
-  EXPECT_EQ(state.latest_version, e.latest_version);
-  EXPECT_EQ(state.update_log, e.update_log);
-  EXPECT_EQ(state.dev_log, e.dev_log);
+  EXPECT_EQ(update.latest_version, e.latest_version);
+  EXPECT_EQ(update.update_log, e.update_log);
+  EXPECT_EQ(update.dev_log, e.dev_log);
   const bool read = !e.latest_version.empty();
   if (!read) {
-    EXPECT_EQ(state.download_url, "");
+    EXPECT_EQ(update.download_url, "");
   }
-  EXPECT_EQ(state.tutorial_url, read ? kTutorial : "");
+  EXPECT_EQ(update.tutorial_url, read ? kTutorial : "");
   const std::vector<std::string> asked_for = read
                                                  ? std::vector<std::string>{kVersionUrl, kDevLogUrl}
                                                  : std::vector<std::string>{kVersionUrl};

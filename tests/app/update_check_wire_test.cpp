@@ -29,18 +29,18 @@ TEST(UpdateCheckWire, ReadsTheMakersGbkFilesAndOffersANewerVersion) {
   test::MessageRecorder messages;
   messages.answer_next(MessageAnswer::No);
   std::vector<std::string> opened;
-  SessionState state;
+  UpdateTexts texts;
 
-  EXPECT_EQ(check_for_update(state, update_check_fetch(),
+  EXPECT_EQ(check_for_update(texts, update_check_fetch(),
                              [&](const std::string& url) { opened.push_back(url); }),
             StartUp::Continue);
   ASSERT_EQ(messages.shown().size(), 1U);
   EXPECT_EQ(messages.shown()[0].title, "新版更新");
   EXPECT_TRUE(opened.empty());
-  EXPECT_EQ(state.latest_version, "2.2");
-  EXPECT_EQ(state.tutorial_url, "http://update.quorvane.example/guide");
-  EXPECT_EQ(state.update_log, "A@新");
-  EXPECT_EQ(state.dev_log, "dev\r\nlog");
+  EXPECT_EQ(texts.latest_version, "2.2");
+  EXPECT_EQ(texts.tutorial_url, "http://update.quorvane.example/guide");
+  EXPECT_EQ(texts.update_log, "A@新");
+  EXPECT_EQ(texts.dev_log, "dev\r\nlog");
   ASSERT_GE(fake.requests().size(), 2U);
   EXPECT_EQ(fake.requests()[0].version, "HTTP/1.0");
   EXPECT_EQ(fake.requests()[0].header("Host"), "update.quorvane.example");
@@ -57,13 +57,13 @@ TEST(UpdateCheckWire, ServerDownLeavesEverythingEmptyAndSaysSo) {
   }
   net::set_host_map(down);
   test::MessageRecorder messages;
-  SessionState state;
-  EXPECT_EQ(check_for_update(state, update_check_fetch(), [](const std::string&) {}),
+  UpdateTexts texts;
+  EXPECT_EQ(check_for_update(texts, update_check_fetch(), [](const std::string&) {}),
             StartUp::Continue);
   ASSERT_EQ(messages.shown().size(), 1U);
   EXPECT_EQ(messages.shown()[0].text, kUpdateFailure);
-  EXPECT_EQ(state.tutorial_url, "");
-  EXPECT_EQ(state.update_log, "");
+  EXPECT_EQ(texts.tutorial_url, "");
+  EXPECT_EQ(texts.update_log, "");
 }
 
 TEST(UpdateCheckWire, AServerThatTricklesCannotHoldStartUp) {
@@ -75,9 +75,9 @@ TEST(UpdateCheckWire, AServerThatTricklesCannotHoldStartUp) {
   trickle.trickle_pause = std::chrono::milliseconds(500);
   fake.on("/FTPbeifen/pemdo/rj2.txt", trickle);
   test::MessageRecorder messages;
-  SessionState state;
+  UpdateTexts texts;
   // Gives up within the check's limit (15 s) instead of waiting for the whole body.
-  EXPECT_EQ(check_for_update(state, update_check_fetch(), [](const std::string&) {}),
+  EXPECT_EQ(check_for_update(texts, update_check_fetch(), [](const std::string&) {}),
             StartUp::Continue);
   ASSERT_EQ(messages.shown().size(), 1U);
   EXPECT_EQ(messages.shown()[0].text, kUpdateFailure);

@@ -80,7 +80,7 @@ TEST_F(InterruptionJourney, SellerPassesEachCheckAndEveryBuyerIsTaggedOnce) {
   for (const buyers::BuyerRow& row : rows())
     EXPECT_EQ(row.add_result, "添加成功") << row.buyer_nick;
   EXPECT_EQ(shop().member_update_count(), 11) << "one member update again after its check, no more";
-  EXPECT_EQ(state.request_failures, 0);
+  EXPECT_EQ(counters.request_failures, 0);
   EXPECT_EQ(messages.shown().back().text.rfind("登录成功店铺", 0), 0u) << "no message since";
   EXPECT_EQ(export_rows(false, "remaining.txt"), "");
   const QString log = find<QPlainTextEdit>("编辑框1").toPlainText();
@@ -105,7 +105,7 @@ TEST_F(InterruptionJourney, BusyMarketplaceIsWaitedOut) {
   for (const buyers::BuyerRow& row : rows())
     EXPECT_EQ(row.add_result, "添加成功") << row.buyer_nick;
   for (const auto& [buyer, tags] : shop().tagged()) EXPECT_EQ(tags.size(), 1u) << buyer;
-  EXPECT_EQ(state.request_failures, 0);
+  EXPECT_EQ(counters.request_failures, 0);
   const QString log = find<QPlainTextEdit>("编辑框1").toPlainText();
   EXPECT_EQ(log.count(QStringLiteral("淘宝繁忙或访问受限，已暂停添加，")), 2);
   EXPECT_TRUE(log.contains(QStringLiteral("1秒后重新添加这个买家")));

@@ -45,7 +45,7 @@ Journey::Journey() {
   }
   store::Store kept(QCoreApplication::applicationDirPath().toStdString());
   if (kept.open_file()) kept.forget_list();
-  window = start_up(state);
+  window = start_up(skin, update_texts, shop_state, counters);
 }
 
 std::string Journey::text_of(const char* label) { return find<QLabel>(label).text().toStdString(); }
@@ -66,18 +66,18 @@ void Journey::log_in() {
   ASSERT_TRUE(QTest::qWaitFor([&] { return find("按钮_开始").isEnabled(); }, 30000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !login->isVisible(); }, 20000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return find<QComboBox>("组合框_标签").count() == 2; }, 20000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !state.session_token.get().empty(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shop_state.session_token.get().empty(); }, 20000));
 }
 
 void Journey::restart() {
   window->close();
   window.reset();
   net::remove_all_cookies();
-  state.shop_name.clear();
-  state.tag_ids.clear();
-  state.session_token.set({});
-  state.selected_tag_id.set({});
-  window = start_up(state);
+  shop_state.shop_name.clear();
+  shop_state.tag_ids.clear();
+  shop_state.session_token.set({});
+  shop_state.selected_tag_id.set({});
+  window = start_up(skin, update_texts, shop_state, counters);
   ASSERT_NE(window, nullptr);
   window->show();
 }
@@ -88,7 +88,7 @@ void Journey::choose_second_tag() {
   tags.setCurrentIndex(1);
   emit tags.activated(1);
   ASSERT_TRUE(selected.wait(20000));
-  ASSERT_EQ(state.selected_tag_id.get(), FakeShop::kSecondTagId);
+  ASSERT_EQ(shop_state.selected_tag_id.get(), FakeShop::kSecondTagId);
 }
 
 void Journey::import_file(const QString& path) {

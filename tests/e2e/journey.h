@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/update_texts.h"
 #include "buyers/buyer_row.h"
-#include "core/session_state.h"
+#include "run/run_counters.h"
+#include "shop/shop_state.h"
+#include "skin/skin_engine.h"
 #include "support/fake_shop.h"
 #include "support/message_recorder.h"
 #include "support/temp_folder.h"
@@ -72,7 +75,10 @@ class Journey : public testing::Test {
 
   test::TempFolder folder;
   test::MessageRecorder messages;
-  SessionState state;
+  skin::SkinEngine skin;
+  UpdateTexts update_texts;
+  shop::ShopState shop_state;
+  run::RunCounters counters;
   std::unique_ptr<MainWindow> window;
 };
 

@@ -32,8 +32,7 @@ class MemberAdd : public testing::Test {
   MemberAdd() {
     previous_folder_ = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    state.session_token.set("tok1");
-    state.selected_tag_id.set("7");
+    token.set("tok1");
   }
   ~MemberAdd() override { std::filesystem::current_path(previous_folder_); }
 
@@ -50,7 +49,8 @@ class MemberAdd : public testing::Test {
   TempFolder dir;
   FakeCrm crm;
   test::MessageRecorder messages;
-  SessionState state;
+  SharedText token;
+  RunCounters counters;
   net::CancelToken cancel;
   Lines log;
   Lines told;
@@ -62,8 +62,8 @@ class MemberAdd : public testing::Test {
 };
 
 TEST_F(MemberAdd, AddsAndTagsWithTheExactRequests) {
-  EXPECT_TRUE(member_add(state, context(), "123", "7").added());
-  EXPECT_TRUE(member_add(state, context(), "124", "7").added());
+  EXPECT_TRUE(member_add(token, counters, context(), "123", "7").added());
+  EXPECT_TRUE(member_add(token, counters, context(), "124", "7").added());
   EXPECT_EQ(
       crm.targets(),
       (Lines{kMemberUpdate + "123&_tb_token_=tok1&_input_charset=UTF-8&name=t1&callBack=jsonp43",
@@ -73,15 +73,15 @@ TEST_F(MemberAdd, AddsAndTagsWithTheExactRequests) {
   EXPECT_EQ(
       log, (Lines{"会员添加OK！\r\n", "标签设置OK！\r\n", "会员添加OK！\r\n", "标签设置OK！\r\n"}));
   EXPECT_EQ(count_file(), "2");
-  EXPECT_EQ(state.request_failures, 0);
+  EXPECT_EQ(counters.request_failures, 0);
   EXPECT_EQ(confirmed, 2);
   EXPECT_EQ(members_added, 2);
   EXPECT_TRUE(told.empty());
 }
 
 TEST_F(MemberAdd, ValuesCannotAddQueryParameters) {
-  state.session_token.set("t&k=1");
-  EXPECT_TRUE(member_add(state, context(), "1&x=2 三", "7&x=1").added());
+  token.set("t&k=1");
+  EXPECT_TRUE(member_add(token, counters, context(), "1&x=2 三", "7&x=1").added());
   EXPECT_EQ(
       crm.targets(),
       (Lines{kMemberUpdate +
@@ -101,14 +101,14 @@ class MemberAnswer : public MemberAdd, public testing::WithParamInterface<Answer
 // Only the code 1 counts as success ("code":1 and then no further digit), wherever it stands.
 TEST_P(MemberAnswer, IsJudgedByItsSuccessText) {
   crm.set_member_answer(GetParam().body);
-  state.request_failures = 3;
+  counters.request_failures = 3;
   const bool added = GetParam().added;
-  EXPECT_EQ(member_add(state, context(), "5", "7").added(), added);
+  EXPECT_EQ(member_add(token, counters, context(), "5", "7").added(), added);
   EXPECT_EQ(crm.targets().size(), added ? 2u : 1u);
-  EXPECT_EQ(state.request_failures, added ? 0 : 4);
+  EXPECT_EQ(counters.request_failures, added ? 0 : 4);
   EXPECT_EQ(log.front(), added ? "会员添加OK！\r\n" : "会员添加失败！\r\n");
   EXPECT_EQ(count_file(), added ? "1" : "");
-  EXPECT_EQ(state.member_add_count, 1);
+  EXPECT_EQ(counters.member_add_count, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,7 +139,7 @@ class TagPage : public MemberAdd, public testing::WithParamInterface<TagPageCase
 // A page that says 成功 only as part of a refusal is a refusal.
 TEST_P(TagPage, IsJudgedByItsSuccessAndFailureTexts) {
   crm.set_tag_answer(GetParam().page);
-  EXPECT_EQ(member_add(state, context(), "5", "7").added(), GetParam().tagged);
+  EXPECT_EQ(member_add(token, counters, context(), "5", "7").added(), GetParam().tagged);
   EXPECT_EQ(log.back(), GetParam().tagged ? "标签设置OK！\r\n" : "标签设置失败！\r\n");
   EXPECT_EQ(confirmed, GetParam().tagged ? 1 : 0);
 }
@@ -158,10 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The member update's success does not end a series of refusals: the refused tag adds to it.
 TEST_F(MemberAdd, RefusedTagCountsAndKeepsTheCountFile) {
   crm.refuse_tag("9");
-  state.request_failures = 3;
-  EXPECT_FALSE(member_add(state, context(), "9", "7").added());
+  counters.request_failures = 3;
+  EXPECT_FALSE(member_add(token, counters, context(), "9", "7").added());
   EXPECT_EQ(log, (Lines{"会员添加OK！\r\n", "标签设置失败！\r\n"}));
-  EXPECT_EQ(state.request_failures, 4);
+  EXPECT_EQ(counters.request_failures, 4);
   EXPECT_EQ(count_file(), "1");
 }
 
@@ -171,17 +171,17 @@ TEST_F(MemberAdd, VerificationIsNoVerdictAndTheResendTagsOnly) {
   crm.set_tag_answer(
       "<script>window._config_={\"action\":\"captcha\",\"url\":\"https://crm.taobao.com/"
       "_____tmd_____/punish?x5secdata=m\"};</script>");
-  state.request_failures = 3;
-  const BuyerOutcome interrupted = member_add(state, context(), "9", "7");
+  counters.request_failures = 3;
+  const BuyerOutcome interrupted = member_add(token, counters, context(), "9", "7");
   EXPECT_EQ(interrupted.failure, Failure::Verification);
   EXPECT_EQ(interrupted.check_url, "https://crm.taobao.com/_____tmd_____/punish?x5secdata=m");
   EXPECT_EQ(log, (Lines{"会员添加OK！\r\n"}));
-  EXPECT_EQ(state.request_failures, 3);
+  EXPECT_EQ(counters.request_failures, 3);
 
   crm.set_tag_answer("<p>设置成功</p>");
   RunContext again = context();
   again.member_added_before = true;
-  EXPECT_TRUE(member_add(state, again, "9", "7").added());
+  EXPECT_TRUE(member_add(token, counters, again, "9", "7").added());
   const Lines targets = crm.targets();
   ASSERT_EQ(targets.size(), 3u);
   EXPECT_EQ(targets[2].rfind(kTagAssign, 0), 0u) << "no second member update";
@@ -189,19 +189,19 @@ TEST_F(MemberAdd, VerificationIsNoVerdictAndTheResendTagsOnly) {
 }
 
 TEST_F(MemberAdd, EmptyTokenIsFetchedFirst) {
-  state.session_token.set("");
+  token.set("");
   net::add_cookie({"crm.taobao.com", "/", "_tb_token_", "fresh", false, false, 0});
-  EXPECT_TRUE(member_add(state, context(), "1", "7").added());
+  EXPECT_TRUE(member_add(token, counters, context(), "1", "7").added());
   net::remove_all_cookies();
-  EXPECT_EQ(state.session_token.get(), "fresh");
+  EXPECT_EQ(token.get(), "fresh");
   EXPECT_EQ(crm.targets().at(0),
             kMemberUpdate + "1&_tb_token_=fresh&_input_charset=UTF-8&name=t1&callBack=jsonp43");
 }
 
 // The worker does not wait for the token's box itself: the run shows it (and not once stopped).
 TEST_F(MemberAdd, MissingTokenIsToldAndTheRequestStillGoesOut) {
-  state.session_token.set("");
-  EXPECT_TRUE(member_add(state, context(), "1", "7").added());
+  token.set("");
+  EXPECT_TRUE(member_add(token, counters, context(), "1", "7").added());
   EXPECT_EQ(told, Lines{"tb_token获取失败，请核查"});
   EXPECT_TRUE(messages.shown().empty());
   EXPECT_EQ(crm.targets().at(0),
@@ -213,10 +213,10 @@ TEST_F(MemberAdd, StopDuringTheTagRequestWritesNoCountFile) {
   crm.on_arrival([this](const std::string& target) {
     if (target.rfind("/member/resultMessage.htm", 0) == 0) cancel.cancel();
   });
-  EXPECT_FALSE(member_add(state, context(), "1", "7").added());
+  EXPECT_FALSE(member_add(token, counters, context(), "1", "7").added());
   EXPECT_EQ(log, Lines{"会员添加OK！\r\n"});
   EXPECT_FALSE(std::filesystem::exists(dir.file("init.init")));
-  EXPECT_EQ(state.request_failures, 0);
+  EXPECT_EQ(counters.request_failures, 0);
 }
 
 // The count file is the seller's alone, and a link planted in its place cannot make the run write
@@ -227,7 +227,7 @@ TEST_F(MemberAdd, CountFileReplacesALinkAndIsTheOwnersAlone) {
   std::ofstream(target, std::ios::binary) << "keep me";
   const Umask everyone_may_read(0);
   std::filesystem::create_symlink(target, dir.file("init.init"));
-  EXPECT_TRUE(member_add(state, context(), "1", "7").added());
+  EXPECT_TRUE(member_add(token, counters, context(), "1", "7").added());
   EXPECT_FALSE(std::filesystem::is_symlink(dir.file("init.init")));
   EXPECT_EQ(count_file(), "1");
   std::ifstream kept(target, std::ios::binary);
@@ -241,13 +241,13 @@ TEST_F(MemberAdd, CountFileReplacesALinkAndIsTheOwnersAlone) {
 
 TEST_F(MemberAdd, NameCardIsQueriedWithTheNicknamesGbkBytes) {
   crm.set_name_card("张三", "<html>\n<div class=\"card\" DATA-BUYERID=\"4242\">\n</html>");
-  EXPECT_EQ(resolve_buyer_id(state, context(), "张三").buyer_id, "4242");
-  EXPECT_EQ(resolve_buyer_id(state, context(), "李四").outcome.failure, Failure::NoBuyerId);
+  EXPECT_EQ(resolve_buyer_id(counters, context(), "张三").buyer_id, "4242");
+  EXPECT_EQ(resolve_buyer_id(counters, context(), "李四").outcome.failure, Failure::NoBuyerId);
   EXPECT_EQ(crm.targets().at(0),
             "/tradecard/nameCard.htm?spm=989.1000764.0.0.nXpSTa&loginId=cntaobaoquorvane"
             "&uid=cntaobao%D5%C5%C8%FD&ver=7.20.36T&queryOrderCount=0&qq-pf-to=pcqq.c2c");
   EXPECT_TRUE(log.empty());
-  EXPECT_EQ(state.request_failures, 0);
+  EXPECT_EQ(counters.request_failures, 0);
 }
 
 struct NameCardCase {
@@ -264,10 +264,10 @@ class NameCard : public MemberAdd, public testing::WithParamInterface<NameCardCa
 // Only a card that came and holds no ID is the buyer's own failure.
 TEST_P(NameCard, WithoutAnIdSaysWhy) {
   crm.set_name_card_answer(GetParam().answer);
-  const BuyerIdLookup card = resolve_buyer_id(state, context(), "张三");
+  const BuyerIdLookup card = resolve_buyer_id(counters, context(), "张三");
   EXPECT_EQ(card.outcome.failure, GetParam().failure);
   EXPECT_EQ(card.buyer_id, "");
-  EXPECT_EQ(state.request_failures, GetParam().counted);
+  EXPECT_EQ(counters.request_failures, GetParam().counted);
 }
 
 test::ScriptedResponse card_answer(int status, std::string body,
@@ -314,16 +314,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MemberAdd, AbortedRequestIsNeitherRefusalNorSuccess) {
   crm.hang_member("8");
-  state.request_failures = 2;
+  counters.request_failures = 2;
   bool sent = false;
   std::thread stopper([&] {
     sent = crm.wait_for_requests(1);
     cancel.cancel();  // even when nothing came: the call under test must not hang the test
   });
-  EXPECT_FALSE(member_add(state, context(), "8", "7").added());
+  EXPECT_FALSE(member_add(token, counters, context(), "8", "7").added());
   stopper.join();
   ASSERT_TRUE(sent) << "the member update never reached the marketplace";
-  EXPECT_EQ(state.request_failures, 2);
+  EXPECT_EQ(counters.request_failures, 2);
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(crm.targets().size(), 1u);
 }

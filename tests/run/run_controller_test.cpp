@@ -50,7 +50,7 @@ const std::string kLimitMessage =
 // The marketplace as the run sees it: refusals count towards the failure limit and only a buyer
 // added and tagged resets it, as the real requests do.
 struct FakeRequests {
-  explicit FakeRequests(SessionState& state) : state(state) {}
+  explicit FakeRequests(RunCounters& counters) : counters(counters) {}
 
   BuyerRequests requests() {
     return {
@@ -78,7 +78,7 @@ struct FakeRequests {
                 is_interruption(failure))
               return outcome_of(failure);
             if (refuse_all || refused.count(id) || failure == Failure::NoAnswer) {
-              ++state.request_failures;
+              ++counters.request_failures;
               return {failure == Failure::NoAnswer ? failure : Failure::MemberRefused, "refused"};
             }
             context.member_added();
@@ -86,14 +86,14 @@ struct FakeRequests {
           if (const Failure at_tag = next_failure("tag:" + id); at_tag != Failure::None)
             return outcome_of(at_tag);
           if (untaggable.count(id)) {
-            ++state.request_failures;
+            ++counters.request_failures;
             return {Failure::TagRefused, "设置失败"};
           }
           // As the real requests: confirmed, then judged unless stopped meanwhile.
           context.tagged();
           if (on_tagged) on_tagged(context, id);
           if (context.cancel.cancelled()) return {Failure::NoAnswer, {}};
-          state.request_failures = 0;
+          counters.request_failures = 0;
           return {};
         }};
   }
@@ -125,7 +125,7 @@ struct FakeRequests {
     return std::exchange(calls, {});
   }
 
-  SessionState& state;
+  RunCounters& counters;
   std::map<std::string, std::string> ids_by_nick;
   std::set<std::string> refused;
   std::set<std::string> untaggable;
@@ -170,19 +170,20 @@ class TaggingRun : public testing::Test {
 
   // Starts a run over the view and waits until it has ended by itself.
   void run_to_end(FakeRunView& view) {
-    RunController runs(state, store, view.list(), gate, view, fake.requests());
+    RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
     runs.press();
-    state.worker_thread.join();
+    runs.wait_for_worker();
     EXPECT_FALSE(runs.running());
   }
 
   TempFolder dir;
   MessageRecorder messages;
   LogRecorder log;
-  SessionState state;
+  shop::ShopState state;
+  RunCounters counters;
   store::Store store{dir.path()};
   WorkGate gate;
-  FakeRequests fake{state};
+  FakeRequests fake{counters};
 };
 
 TEST_F(TaggingRun, AddsEveryBuyerOnceAcrossRuns) {
@@ -220,7 +221,7 @@ TEST_F(TaggingRun, NicknameOnlyRowsAreKeyedByTheirResolvedId) {
   EXPECT_EQ(fake.take_calls(), (Lines{"resolve:张三", "add:100", "resolve:李四", "resolve:无名"}));
   EXPECT_EQ(view.counters(), std::make_pair(1, 1));
   EXPECT_EQ(view.scrolled(), (std::vector<int>{0, 1, 2}));
-  EXPECT_EQ(state.request_failures, 0) << "an unknown buyer is no refused request";
+  EXPECT_EQ(counters.request_failures, 0) << "an unknown buyer is no refused request";
   EXPECT_TRUE(remembered("100"));
   EXPECT_FALSE(remembered(""));
 }
@@ -256,7 +257,7 @@ TEST_F(TaggingRun, TenConsecutiveRefusalsStopTheRun) {
   EXPECT_EQ(view.reasons().at(9), "淘宝拒绝添加会员（refused）") << "with their reasons";
   EXPECT_EQ(view.counters(), std::make_pair(0, 0));
   EXPECT_EQ(shown(messages), Lines{kLimitMessage});
-  EXPECT_EQ(state.request_failures, 0);
+  EXPECT_EQ(counters.request_failures, 0);
   EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
   EXPECT_NE(log.lines().back().rfind("程序运行完毕", 0), 0u) << "no closing line";
   EXPECT_FALSE(store.records_open());
@@ -269,11 +270,11 @@ TEST_F(TaggingRun, RefusalsWithSuccessesBetweenDoNotStopTheRun) {
   run_to_end(view);
   EXPECT_TRUE(shown(messages).empty());
   EXPECT_EQ(view.counters(), std::make_pair(1, 18));
-  EXPECT_EQ(state.request_failures, 9);
+  EXPECT_EQ(counters.request_failures, 9);
 }
 
 TEST_F(TaggingRun, FailureLimitCarriesOverFromTheLastRun) {
-  state.request_failures = 7;
+  counters.request_failures = 7;
   fake.refuse_all = true;
   FakeRunView view(rows_with_ids(5));
   run_to_end(view);
@@ -290,7 +291,7 @@ TEST_F(TaggingRun, StopAbortsTheRequestInFlightAndWritesNothingMore) {
     while (!context.cancel.cancelled()) std::this_thread::yield();  // a request that never finishes
   };
   FakeRunView view(rows_with_ids(4));
-  RunController runs(state, store, view.list(), gate, view, fake.requests());
+  RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   runs.press();
   second_request_sent.get_future().wait();
   runs.press();
@@ -299,14 +300,14 @@ TEST_F(TaggingRun, StopAbortsTheRequestInFlightAndWritesNothingMore) {
   EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
   EXPECT_EQ(gate.try_begin(WorkGate::Work::Import), WorkGate::Work::None);
   gate.end();
-  state.worker_thread.join();
+  runs.wait_for_worker();
   EXPECT_FALSE(store.records_open());
 
   EXPECT_EQ(view.results(), (Lines{"添加成功", "", "", ""}));
   EXPECT_EQ(view.counters(), std::make_pair(1, 0));
   EXPECT_EQ(fake.take_calls(), (Lines{"add:1", "add:2"}));
   EXPECT_EQ(log.lines().back(), "正在添加2会员:nick2\r\n");
-  EXPECT_EQ(state.request_failures, 0) << "an aborted request is no refusal";
+  EXPECT_EQ(counters.request_failures, 0) << "an aborted request is no refusal";
   EXPECT_TRUE(remembered("1"));
   EXPECT_FALSE(remembered("2"));
 }
@@ -355,10 +356,10 @@ TEST_P(StartChecks, RefuseToStart) {
   FakeRunView view(rows_with_ids(1));
   view.set_tag(c.tag);
   if (c.import_running) gate.try_begin(WorkGate::Work::Import);
-  RunController runs(state, store, view.list(), gate, view, fake.requests());
+  RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   runs.press();
   EXPECT_FALSE(runs.running());
-  EXPECT_FALSE(state.worker_thread.joinable());
+  EXPECT_FALSE(runs.wait_for_worker()) << "no worker was started";
   EXPECT_TRUE(view.captions().empty());
   EXPECT_EQ(shown(messages), Lines{c.message});
 }
@@ -381,7 +382,7 @@ TEST_F(TaggingRun, StopNeedsNoTokenAndNoImportStartsDuringARun) {
     while (!context.cancel.cancelled()) std::this_thread::yield();
   };
   FakeRunView view(rows_with_ids(1));
-  RunController runs(state, store, view.list(), gate, view, fake.requests());
+  RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   runs.press();
   request_sent.get_future().wait();
   EXPECT_EQ(gate.try_begin(WorkGate::Work::Import), WorkGate::Work::Run);
@@ -401,7 +402,7 @@ TEST_F(TaggingRun, ShutdownDoesNotWaitForTheUiThread) {
   QCoreApplication app(argc, argv);
   FakeRunView view(rows_with_ids(3));
   {
-    RunController runs(state, store, view.list(), gate, view, fake.requests());
+    RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
     runs.press();
     runs.shutdown();  // the UI thread never ran the worker's first call
   }
@@ -409,7 +410,7 @@ TEST_F(TaggingRun, ShutdownDoesNotWaitForTheUiThread) {
   EXPECT_TRUE(fake.take_calls().empty());
 
   FakeRunView second(rows_with_ids(3));
-  RunController runs(state, store, second.list(), gate, second, fake.requests());
+  RunController runs(state, counters, store, second.list(), gate, second, fake.requests());
   runs.press();
   while (runs.running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_EQ(second.results(), Lines(3, "添加成功"));
@@ -462,13 +463,13 @@ TEST_P(ConfirmedTag, IsRememberedWhateverComesRightAfter) {
     while (!context.cancel.cancelled()) std::this_thread::yield();
   };
   FakeRunView view(rows_with_ids(3));
-  RunController runs(state, store, view.list(), gate, view, fake.requests());
+  RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   runs.press();
   confirmed.get_future().wait();
   if (GetParam().what == RightAfter::Stop) {
     runs.press();
     EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"})) << "at once";
-    state.worker_thread.join();
+    runs.wait_for_worker();
   } else {
     runs.shutdown();
   }
@@ -492,10 +493,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfirmedTag,
 TEST_F(TaggingRun, StoppedRunShowsNoMessageBox) {
   std::filesystem::remove(dir.file("data.edb"));
   FakeRunView view(rows_with_ids(2));
-  RunController runs(state, store, view.list(), gate, view, fake.requests());
+  RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   runs.press();
   runs.press();
-  state.worker_thread.join();
+  runs.wait_for_worker();
   EXPECT_TRUE(shown(messages).empty());
   EXPECT_TRUE(fake.take_calls().empty());
 }
@@ -509,7 +510,7 @@ TEST_F(TaggingRun, ClosingDuringAWorkersMessageDoesNotHang) {
   QCoreApplication app(argc, argv);
   std::filesystem::remove(dir.file("data.edb"));
   FakeRunView view(rows_with_ids(3));
-  RunController runs(state, store, view.list(), gate, view, fake.requests());
+  RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   Lines boxes;
   bool closed = false;
   MessageBoxHandler previous = set_message_box_handler([&](const MessageRequest& request) {
@@ -699,7 +700,7 @@ bool wait_for_line(LogRecorder& log, const std::string& part) {
 TEST_F(TaggingRun, DailyAllowanceWaitsForTheNextMarketplaceDay) {
   TestClock now;
   FakeRunView view(rows_with_ids(5));
-  RunController runs(state, store, view.list(), gate, view, fake.requests());
+  RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   runs.set_daily_allowance({3, now.clock()});
   runs.press();
   ASSERT_TRUE(wait_for_line(log, "自动继续添加"));
@@ -709,7 +710,7 @@ TEST_F(TaggingRun, DailyAllowanceWaitsForTheNextMarketplaceDay) {
             "12-14 00:00后自动继续添加。\r\n");
   EXPECT_TRUE(runs.running());
   *now.seconds += 3600;  // midnight in Beijing
-  state.worker_thread.join();
+  runs.wait_for_worker();
   EXPECT_EQ(fake.take_calls(), (Lines{"add:4", "add:5"}));
   EXPECT_EQ(view.results(), Lines(5, "添加成功"));
   EXPECT_EQ(view.daily_adds(), (Lines{"0/3", "1/3", "2/3", "3/3", "0/3", "1/3", "2/3"}));
@@ -731,18 +732,18 @@ TEST_F(TaggingRun, DailyCountCarriesOverAndStopEndsTheWait) {
   TestClock now;
   {
     FakeRunView first(rows_with_ids(2));
-    RunController runs(state, store, first.list(), gate, first, fake.requests());
+    RunController runs(state, counters, store, first.list(), gate, first, fake.requests());
     runs.set_daily_allowance({3, now.clock()});
     runs.press();
-    state.worker_thread.join();
+    runs.wait_for_worker();
   }
   FakeRunView second(rows_with_ids(3, 3));
-  RunController runs(state, store, second.list(), gate, second, fake.requests());
+  RunController runs(state, counters, store, second.list(), gate, second, fake.requests());
   runs.set_daily_allowance({3, now.clock()});
   runs.press();
   ASSERT_TRUE(wait_for_line(log, "还剩2个买家未添加"));
   runs.press();
-  state.worker_thread.join();
+  runs.wait_for_worker();
   EXPECT_EQ(second.results(), (Lines{"添加成功", "", ""}));
   EXPECT_EQ(second.daily_adds().front(), "2/3");
   const std::size_t boxes = shown(messages).size();
@@ -769,7 +770,7 @@ TEST_P(ExpiredLogin, PausesOnTheBuyerUntilTheSameShopIsBack) {
   const LoginCase& c = GetParam();
   fake.failures["2"] = {Failure::LoginExpired};
   FakeRunView view(rows_with_ids(3));
-  RunController runs(state, store, view.list(), gate, view, fake.requests());
+  RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   runs.press();
   ASSERT_TRUE(eventually([&] { return view.login_asked() > 0; }));
   EXPECT_EQ(view.results(), (Lines{"添加成功", "", ""}));
@@ -785,13 +786,13 @@ TEST_P(ExpiredLogin, PausesOnTheBuyerUntilTheSameShopIsBack) {
       runs.press();
       break;
   }
-  state.worker_thread.join();
+  runs.wait_for_worker();
   EXPECT_EQ(view.results(), c.results);
   EXPECT_EQ(fake.take_calls(), c.calls);
   EXPECT_EQ(shown(messages), c.messages);
   EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
   EXPECT_EQ(view.counters().second, 0);
-  EXPECT_EQ(state.request_failures, 0);
+  EXPECT_EQ(counters.request_failures, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -832,7 +833,7 @@ TEST_P(Verification, PausesOnTheBuyerUntilTheCheckIsPassed) {
   fake.ids_by_nick = {{"nick2", "2"}};
   fake.failures[c.interrupted] = {Failure::Verification};
   FakeRunView view(rows_with_a_name_card());
-  RunController runs(state, store, view.list(), gate, view, fake.requests());
+  RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   runs.set_daily_allowance({10, now.clock()});
   runs.press();
   ASSERT_TRUE(eventually([&] { return view.checks_shown().size() == 1; }));
@@ -842,12 +843,12 @@ TEST_P(Verification, PausesOnTheBuyerUntilTheCheckIsPassed) {
   EXPECT_TRUE(runs.running());
   runs.verification_passed();
   ASSERT_TRUE(now.pass_until_over(runs));  // the pace is slower now
-  state.worker_thread.join();
+  runs.wait_for_worker();
   EXPECT_EQ(view.results(), Lines(3, "添加成功"));
   EXPECT_EQ(fake.take_calls(), c.calls);
   EXPECT_EQ(view.daily_adds(), c.daily_adds);
   EXPECT_EQ(view.counters(), std::make_pair(3, 0));
-  EXPECT_EQ(state.request_failures, 0);
+  EXPECT_EQ(counters.request_failures, 0);
   EXPECT_TRUE(shown(messages).empty());
   const std::string text = log.text();
   EXPECT_NE(text.find(kVerificationLine + "\r\n"), std::string::npos);
@@ -878,13 +879,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TaggingRun, ThirdVerificationInARowStopsTheRun) {
   fake.failures["2"] = {Failure::Verification, Failure::Verification, Failure::Verification};
   FakeRunView view(rows_with_ids(3));
-  RunController runs(state, store, view.list(), gate, view, fake.requests());
+  RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   runs.press();
   for (std::size_t passed = 1; passed <= 2; ++passed) {
     ASSERT_TRUE(eventually([&] { return view.checks_shown().size() == passed; }));
     runs.verification_passed();
   }
-  state.worker_thread.join();
+  runs.wait_for_worker();
   EXPECT_EQ(view.checks_shown().size(), 2u);
   EXPECT_EQ(view.results(), (Lines{"添加成功", "", ""}));
   EXPECT_EQ(fake.take_calls(), (Lines{"add:1", "add:2", "add:2", "add:2"}));
@@ -892,7 +893,7 @@ TEST_F(TaggingRun, ThirdVerificationInARowStopsTheRun) {
       shown(messages),
       Lines{"需要验证|淘宝连续3次要求验证，已停止添加！未添加的买家已保留，请稍后再开始添加。"});
   EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
-  EXPECT_EQ(state.request_failures, 0);
+  EXPECT_EQ(counters.request_failures, 0);
   EXPECT_NE(log.text().find("已将每个买家的间隔调整为2秒"), std::string::npos);
 }
 
@@ -912,7 +913,7 @@ TEST_P(BusyMarketplace, WaitsThenSendsTheSameBuyerAgain) {
   fake.retry_after_seconds = c.retry_after_seconds;
   fake.failures["2"] = {Failure::Busy};
   FakeRunView view(rows_with_ids(3));
-  RunController runs(state, store, view.list(), gate, view, fake.requests());
+  RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   runs.set_daily_allowance({10, now.clock()});
   runs.press();
   ASSERT_TRUE(wait_for_line(log, "秒后重新添加这个买家"));
@@ -923,10 +924,10 @@ TEST_P(BusyMarketplace, WaitsThenSendsTheSameBuyerAgain) {
     ASSERT_TRUE(eventually([&] { return log.lines().size() > lines; }));
   }
   ASSERT_TRUE(now.pass_until_over(runs));
-  state.worker_thread.join();
+  runs.wait_for_worker();
   EXPECT_EQ(view.results(), Lines(3, "添加成功"));
   EXPECT_EQ(fake.take_calls(), (Lines{"add:1", "add:2", "add:2", "add:3"}));
-  EXPECT_EQ(state.request_failures, 0);
+  EXPECT_EQ(counters.request_failures, 0);
   EXPECT_EQ(view.daily_adds().back(), "3/10");
   Lines waits;
   for (const std::string& line : log.lines()) {
@@ -956,7 +957,7 @@ TEST_F(TaggingRun, BusyWaitsGrowToTenMinutes) {
   TestClock now;
   fake.failures["1"] = std::vector<Failure>(6, Failure::Busy);
   FakeRunView view(rows_with_ids(1));
-  RunController runs(state, store, view.list(), gate, view, fake.requests());
+  RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   runs.set_daily_allowance({10, now.clock()});
   runs.press();
   Lines announced;
@@ -971,7 +972,7 @@ TEST_F(TaggingRun, BusyWaitsGrowToTenMinutes) {
     announced.push_back(line);
     *now.seconds += seconds;
   }
-  state.worker_thread.join();
+  runs.wait_for_worker();
   EXPECT_EQ(view.results(), Lines{"添加成功"});
   EXPECT_NE(log.text().find("已将每个买家的间隔调整为32秒"), std::string::npos);
 }
@@ -994,13 +995,13 @@ TEST_P(StopDuringAWait, EndsItAtOnce) {
   if (c.wait == Wait::Busy) fake.failures["2"] = {Failure::Busy};
   FakeRunView view(rows_with_ids(3));
   view.set_pace_seconds(c.wait == Wait::Pace ? 30 : 0);
-  RunController runs(state, store, view.list(), gate, view, fake.requests());
+  RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   runs.set_daily_allowance({10, now.clock()});
   runs.press();
   ASSERT_TRUE(eventually([&] { return view.results().at(0) == "添加成功"; }));
   ASSERT_TRUE(wait_for_line(log, c.line));
   runs.press();
-  state.worker_thread.join();
+  runs.wait_for_worker();
   EXPECT_EQ(view.results(), (Lines{"添加成功", "", ""}));
   EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
   EXPECT_TRUE(shown(messages).empty());
@@ -1020,7 +1021,7 @@ TEST_F(TaggingRun, PaceSpacesTheBuyers) {
   TestClock now;
   FakeRunView view(rows_with_ids(3));
   view.set_pace_seconds(20);
-  RunController runs(state, store, view.list(), gate, view, fake.requests());
+  RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   runs.set_daily_allowance({10, now.clock()});
   runs.press();
   for (const std::size_t sent : {1u, 2u, 3u}) {
@@ -1030,7 +1031,7 @@ TEST_F(TaggingRun, PaceSpacesTheBuyers) {
     EXPECT_EQ(fake.call_count(), sent) << "sent before its time";
     *now.seconds += 20;
   }
-  state.worker_thread.join();
+  runs.wait_for_worker();
   EXPECT_EQ(view.results(), Lines(3, "添加成功"));
 }
 

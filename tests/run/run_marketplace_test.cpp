@@ -69,17 +69,19 @@ class MarketplaceRun : public testing::Test {
   // Starts a run over the view and waits until it has ended by itself (else the controller's
   // end stops it and the test fails).
   void run_to_end(FakeRunView& view) {
-    RunController runs(state, store, view.list(), gate, view, marketplace_requests(state));
+    RunController runs(state, counters, store, view.list(), gate, view,
+                       marketplace_requests(state.session_token, counters));
     runs.press();
     ASSERT_TRUE(eventually([&] { return !runs.running(); })) << "the run did not end";
-    state.worker_thread.join();
+    runs.wait_for_worker();
   }
 
   TempFolder dir;
   FakeCrm crm;
   test::MessageRecorder messages;
   LogRecorder log;
-  SessionState state;
+  shop::ShopState state;
+  RunCounters counters;
   store::Store store{dir.path()};
   WorkGate gate;
 
@@ -113,7 +115,7 @@ TEST_F(MarketplaceRun, NicknamesAreResolvedThroughTheNameCard) {
   ASSERT_EQ(targets.size(), 4u);
   EXPECT_EQ(targets[1], member_update("300", 1));
   EXPECT_EQ(targets[3].rfind("/tradecard/nameCard.htm?", 0), 0u);
-  EXPECT_EQ(state.request_failures, 0) << "an unknown nickname is no refused request";
+  EXPECT_EQ(counters.request_failures, 0) << "an unknown nickname is no refused request";
 
   FakeRunView again({{"1", "张三", "", ""}});
   run_to_end(again);
@@ -158,14 +160,15 @@ TEST_F(MarketplaceRun, MemberNotTaggedIsRetriedNextRun) {
 TEST_F(MarketplaceRun, RefusalNamingTheDailyLimitPausesTheRunAtOnce) {
   crm.set_daily_cap(2);
   FakeRunView view(rows_with_ids(15));
-  RunController runs(state, store, view.list(), gate, view, marketplace_requests(state));
+  RunController runs(state, counters, store, view.list(), gate, view,
+                     marketplace_requests(state.session_token, counters));
   runs.press();
   ASSERT_TRUE(eventually([&] {
     const Lines lines = log.lines();
     return !lines.empty() && lines.back().find("自动继续添加") != std::string::npos;
   }));
   runs.press();
-  state.worker_thread.join();
+  runs.wait_for_worker();
   EXPECT_EQ(crm.targets().size(), 2u * 2 + 1);
   int count = 0;
   buyers::export_buyer_text(test::compact_rows(view.rows()), false, count);
@@ -175,7 +178,7 @@ TEST_F(MarketplaceRun, RefusalNamingTheDailyLimitPausesTheRunAtOnce) {
   EXPECT_EQ(shown(messages).at(0).rfind(
                 "今日已达上限|淘宝提示今日添加数量已达上限，已暂停添加，还剩13个", 0),
             0u);
-  EXPECT_EQ(state.request_failures, 0);
+  EXPECT_EQ(counters.request_failures, 0);
 }
 
 // Every member update succeeds and every tag request is refused: after ten buyers in a row the
@@ -193,11 +196,12 @@ TEST_F(MarketplaceRun, TenRefusedTagRequestsInARowStopTheRun) {
 TEST_F(MarketplaceRun, StopDuringASlowRequestSendsNothingMore) {
   crm.hang_member("2");
   FakeRunView view(rows_with_ids(3));
-  RunController runs(state, store, view.list(), gate, view, marketplace_requests(state));
+  RunController runs(state, counters, store, view.list(), gate, view,
+                     marketplace_requests(state.session_token, counters));
   runs.press();
   ASSERT_TRUE(crm.wait_for_requests(3));
   runs.press();
-  state.worker_thread.join();
+  runs.wait_for_worker();
   EXPECT_FALSE(store.records_open());
   EXPECT_EQ(view.results(), (Lines{"添加成功", "", ""}));
   EXPECT_EQ(crm.targets().size(), 3u);
@@ -242,9 +246,10 @@ TEST_F(MarketplaceRun, KillRightAfterAConfirmedTagKeepsTheBuyer) {
       if (write(lines[1], line.data(), line.size()) < 0) _exit(1);
     });
     FakeRunView view(rows_with_ids(3));
-    RunController runs(state, store, view.list(), gate, view, marketplace_requests(state));
+    RunController runs(state, counters, store, view.list(), gate, view,
+                       marketplace_requests(state.session_token, counters));
     runs.press();
-    state.worker_thread.join();
+    runs.wait_for_worker();
     _exit(0);
   }
   close(lines[1]);

@@ -11,13 +11,13 @@
 #include <memory>
 #include <mutex>
 
-#include "core/session_state.h"
 #include "fake_shop_view.h"
 #include "net/cookie_store.h"
 #include "net/host_map.h"
 #include "net/internet_client.h"
 #include "shop/kept_cookies.h"
 #include "shop/shop_session.h"
+#include "shop/shop_state.h"
 #include "support/fake_marketplace.h"
 #include "support/log_recorder.h"
 #include "support/memory_keyring.h"
@@ -90,7 +90,7 @@ class KeptLoginCheck : public testing::Test {
   }
 
   test::FakeMarketplace fake;
-  SessionState state;
+  ShopState state;
   FakeShopView view;
   ShopSession session{state, view, nullptr};
   test::MemoryKeyring keyring;

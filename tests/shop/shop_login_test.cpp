@@ -11,7 +11,6 @@
 #include <QWebEngineView>
 #include <atomic>
 
-#include "core/session_state.h"
 #include "fake_shop_view.h"
 #include "net/cookie_store.h"
 #include "net/fetch_page.h"
@@ -20,6 +19,7 @@
 #include "shop/kept_login.h"
 #include "shop/shop_login_window.h"
 #include "shop/shop_session.h"
+#include "shop/shop_state.h"
 #include "support/fake_interruptions.h"
 #include "support/fake_marketplace.h"
 #include "support/log_recorder.h"
@@ -112,7 +112,7 @@ class LoginWindow : public testing::Test {
     return browser->page()->profile()->cookieStore();
   }
 
-  SessionState state;
+  ShopState state;
   FakeShopView view;
   ShopSession session{state, view, nullptr};
   test::MemoryKeyring keyring;

@@ -7,11 +7,11 @@
 #include <QThreadPool>
 #include <memory>
 
-#include "core/session_state.h"
 #include "fake_shop_view.h"
 #include "net/cookie_store.h"
 #include "net/host_map.h"
 #include "net/internet_client.h"
+#include "shop/shop_state.h"
 #include "support/eventually.h"
 #include "support/fake_marketplace.h"
 #include "support/log_recorder.h"
@@ -64,7 +64,7 @@ class ShopCheck : public testing::Test {
   }
 
   test::FakeMarketplace fake{test::PlainHttp::RedirectedToHttps};
-  SessionState state;
+  ShopState state;
   FakeShopView view;
   ShopSession session{state, view, nullptr};
   test::MessageRecorder messages;

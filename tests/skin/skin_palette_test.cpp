@@ -17,8 +17,8 @@ TEST(SkinPalette, ApplySkinRepaintsTheWholeApplication) {
     apply_theme_to_application(theme);
   });
   const QColor unskinned = QApplication::palette().color(QPalette::Window);
-  SessionState state;
-  apply_skin(state, 30, 50);
+  SkinEngine engine;
+  apply_skin(engine, 30, 50);
   set_theme_sink(previous);
 
   const QColor window = QColor::fromRgb(last.colours[SKIN_ROLE_WINDOW]);
@@ -36,10 +36,10 @@ TEST(SkinPalette, ApplySkinRepaintsTheWholeApplication) {
 
 TEST(SkinPalette, InstalledSinkAppliesTheEngineColours) {
   install_application_skin();
-  SessionState state;
-  apply_skin(state, -90, 0);
+  SkinEngine engine;
+  apply_skin(engine, -90, 0);
   const QColor after_first = QApplication::palette().color(QPalette::Window);
-  apply_skin(state, 90, 0);
+  apply_skin(engine, 90, 0);
   EXPECT_NE(QApplication::palette().color(QPalette::Window), after_first);
   set_theme_sink({});
 }
