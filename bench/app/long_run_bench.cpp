@@ -1,10 +1,11 @@
-// The main window during a long run, through the program's real main window (offscreen, built by
-// start_up as main() builds it) against an instant local fake marketplace: the UI thread's longest
-// time without answering, as the lateness of a 10 ms timer, beside the same timer's with the window
-// idle; and the cost of appending one line to the run log, which keeps its last 10,000 lines, at
-// its first lines beside at its last (three lines a row: about 300,000). The program starts itself
-// from a folder without a store file: the run goes on without its store (no per-row durable writes,
-// which would hold 100,000 rows to about ten minutes).
+// The main window with a list of a million buyers, through the program's real main window
+// (offscreen, built by start_up as main() builds it) against an instant local fake marketplace:
+// the UI thread's longest time without answering, as the lateness of a 10 ms timer, while the list
+// is imported (and kept in the store) and while a run works through its first 50,000 buyers (each
+// remembered with its durable write) until 停止, beside the same timer's with the window idle; and
+// the cost of writing one line to the run log, which keeps its last 10,000 lines in its box, at its
+// first lines beside at its last (three lines a row). The program starts itself from a folder with
+// an empty store.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -23,7 +24,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRows = 100000;
+constexpr int kListRows = 1000000;
+constexpr int kRunRows = 50000;
 constexpr char kChild[] = "long-run";
 // Lines appended early (the first ones) and late (the last ones) are compared in groups this big.
 constexpr std::size_t kLineGroup = 1000;
@@ -67,10 +69,12 @@ int run_child(int argc, char** argv) {
   });
 
   const double idle_ms = driver.idle_timer_lateness_ms(std::chrono::seconds(2));
-  driver.import_buyers(kRows);
+  const auto import_start = Clock::now();
+  const double import_ms = driver.import_buyers(kListRows);
+  const double import_seconds = std::chrono::duration<double>(Clock::now() - import_start).count();
   const std::size_t before_run = lines.seconds.size();
   app.reset_times();
-  const qv::bench::WindowDriver::Run run = driver.run("7");
+  const qv::bench::WindowDriver::Run run = driver.run("7", kRunRows);
   const qv::bench::UiThreadTimes ui = app.times();
   const std::size_t run_lines = lines.seconds.size() - before_run;
   driver.window().close();
@@ -79,10 +83,12 @@ int run_child(int argc, char** argv) {
     return 1;
   }
 
+  std::printf("import of %d rows through the main window, kept in the store: %.1f s\n", kListRows,
+              import_seconds);
   std::printf(
-      "%d rows (%d added) in %.1f s, %.0f rows/s, through the main window, instant "
-      "marketplace, no store\n",
-      kRows, run.successes, run.seconds, kRows / run.seconds);
+      "run of the %d-row list, stopped after %d added, in %.1f s, %.0f rows/s, through the main "
+      "window, instant marketplace, with the store\n",
+      kListRows, run.successes, run.seconds, run.successes / run.seconds);
   std::printf("  pace: %.0f rows/s over its first %zu rows, %.0f rows/s over its last %zu\n",
               pace(lines, before_run, 3 * kPaceRows), kPaceRows,
               pace(lines, before_run + run_lines - 3 * kPaceRows, 3 * kPaceRows), kPaceRows);
@@ -92,10 +98,10 @@ int run_child(int argc, char** argv) {
       ui.hop_calls, static_cast<long long>(ui.hop_call_count), ui.painting,
       static_cast<long long>(ui.paint_count), ui.layout, ui.timers, ui.other);
   std::printf(
-      "  10 ms timer on the UI thread, longest lateness: %.1f ms during the run, %.1f ms idle "
-      "(target: at most 50 ms)\n",
-      run.longest_timer_lateness_ms, idle_ms);
-  std::printf("  run log, one line's append on the UI thread:\n");
+      "  10 ms timer on the UI thread, longest lateness: %.1f ms during the import, %.1f ms "
+      "during the run, %.1f ms idle (target: at most 50 ms)\n",
+      import_ms, run.longest_timer_lateness_ms, idle_ms);
+  std::printf("  run log, one line written (handed to the UI thread, shown at the next frame):\n");
   const double early_us = mean_us(lines.seconds, before_run, kLineGroup);
   std::printf("    lines %zu-%zu (the run's first): %.1f us (longest %.1f us)\n", before_run + 1,
               before_run + kLineGroup, early_us, max_us(lines.seconds, before_run, kLineGroup));
@@ -110,9 +116,13 @@ int run_child(int argc, char** argv) {
   for (const std::string& text : driver.messages())
     std::printf("  message shown: %s\n", text.c_str());
 
-  const std::string stall = "window, " + std::to_string(kRows) +
-                            "-row run: longest UI stall, 10 ms timer lateness (baseline: idle)";
-  qv::bench::print_line(stall.c_str(), run.longest_timer_lateness_ms, "ms", idle_ms);
+  qv::bench::print_line(
+      "window, 1,000,000-row list: longest UI stall during its import, 10 ms timer lateness "
+      "(baseline: idle)",
+      import_ms, "ms", idle_ms);
+  qv::bench::print_line(
+      "window, 1,000,000-row list: longest UI stall during a run of 50,000 buyers (baseline: idle)",
+      run.longest_timer_lateness_ms, "ms", idle_ms);
   const std::string line = "run log, one line at " + std::to_string(late_from + 1) +
                            " lines (baseline: at the first " + std::to_string(kLineGroup) + ")";
   qv::bench::print_line(line.c_str(), late_us, "us", early_us);
@@ -121,4 +131,7 @@ int run_child(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return qv::bench::run_as_child(argc, argv, kChild, run_child); }
+int main(int argc, char** argv) {
+  return qv::bench::run_as_child(argc, argv, kChild, run_child,
+                                 qv::bench::ProgramFolder::Store::Empty);
+}

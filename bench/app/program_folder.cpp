@@ -73,9 +73,10 @@ Environment quiet_desktop(const std::string& folder) {
           {"QT_QPA_PLATFORM", "offscreen"}};
 }
 
-int run_as_child(int argc, char** argv, const char* child_flag, int (*child)(int, char**)) {
+int run_as_child(int argc, char** argv, const char* child_flag, int (*child)(int, char**),
+                 ProgramFolder::Store store) {
   if (argc > 1 && std::string(argv[1]) == child_flag) return child(argc, argv);
-  const ProgramFolder folder(ProgramFolder::Store::None);
+  const ProgramFolder folder(store);
   bool failed = false;
   const std::string output = run_program(folder.program(), folder.path(), {child_flag},
                                          quiet_desktop(folder.path()), failed);

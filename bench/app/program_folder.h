@@ -39,8 +39,9 @@ std::string run_program(const std::string& program, const std::string& folder,
 Environment quiet_desktop(const std::string& folder);
 
 // The main of a bench that measures one run of the window: started with `child_flag` it runs
-// `child`; started plainly it starts itself again with that flag from a program folder without a
-// store, on a quiet desktop, and prints what the child printed.
-int run_as_child(int argc, char** argv, const char* child_flag, int (*child)(int, char**));
+// `child`; started plainly it starts itself again with that flag from a program folder with or
+// without a store, on a quiet desktop, and prints what the child printed.
+int run_as_child(int argc, char** argv, const char* child_flag, int (*child)(int, char**),
+                 ProgramFolder::Store store);
 
 }  // namespace qv::bench

@@ -79,4 +79,7 @@ int run_child(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return qv::bench::run_as_child(argc, argv, kChild, run_child); }
+int main(int argc, char** argv) {
+  return qv::bench::run_as_child(argc, argv, kChild, run_child,
+                                 qv::bench::ProgramFolder::Store::None);
+}

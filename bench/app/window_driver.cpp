@@ -74,7 +74,7 @@ void WindowDriver::set_answer_delay(std::chrono::milliseconds delay) {
   marketplace_.on("/member/resultMessage.htm", tagged);
 }
 
-void WindowDriver::import_buyers(int rows) {
+double WindowDriver::import_buyers(int rows) {
   std::string text;
   for (int i = 1; i <= rows; ++i) {
     text += "买家" + std::to_string(i) + " " + std::to_string(30000000000LL + i) + "\r\n";
@@ -96,20 +96,27 @@ void WindowDriver::import_buyers(int rows) {
       QObject::connect(&window_->buyer_actions(), &buyers::BuyerListActions::import_finished,
                        [&finished] { finished = true; });
   find<QPushButton>(*window_, "按钮_导入").click();
-  follow([&] { return finished; });
+  const double lateness = follow([&] { return finished; });
   QObject::disconnect(done);
+  return lateness;
 }
 
-WindowDriver::Run WindowDriver::run(const std::string& tag_id) {
+WindowDriver::Run WindowDriver::run(const std::string& tag_id, int added) {
   shop_.selected_tag_id.set(tag_id);
   auto& start = find<QPushButton>(*window_, "按钮_开始");
+  auto& successes = find<QLabel>(*window_, "透明标签_已添加");
   const QString idle_caption = start.text();
   Run run;
   const auto begin = Clock::now();
   start.click();
-  run.longest_timer_lateness_ms = follow([&] { return start.text() == idle_caption; });
+  run.longest_timer_lateness_ms = follow([&] {
+    if (added > 0 && successes.text().toInt() >= added && start.text() != idle_caption) {
+      start.click();  // 停止
+    }
+    return start.text() == idle_caption;
+  });
   run.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-  run.successes = find<QLabel>(*window_, "透明标签_已添加").text().toInt();
+  run.successes = successes.text().toInt();
   return run;
 }
 

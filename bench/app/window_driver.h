@@ -31,16 +31,17 @@ class WindowDriver {
   std::vector<std::string> messages() const;
 
   void set_answer_delay(std::chrono::milliseconds delay);
-  // Imports `rows` buyers with their IDs through the import button, replacing the list.
-  void import_buyers(int rows);
+  // Imports `rows` buyers with their IDs through the import button, replacing the list; the 10 ms
+  // timer's longest lateness meanwhile.
+  double import_buyers(int rows);
 
   struct Run {
     double seconds = 0;  // from the click to the caption 开始添加 again
     int successes = 0;   // as the window shows them
     double longest_timer_lateness_ms = 0;
   };
-  // One run under the tag, to its end.
-  Run run(const std::string& tag_id);
+  // One run under the tag, to its end, or stopped with 停止 once `added` buyers show as added.
+  Run run(const std::string& tag_id, int added = 0);
   // The 10 ms timer's longest lateness over this time with nothing under way.
   double idle_timer_lateness_ms(std::chrono::milliseconds duration);
 

@@ -22,8 +22,8 @@
 namespace {
 
 constexpr int kInstantRows = 2000;
-// Two requests of 10 ms each per row: about 50 s with the store's writes.
-constexpr int kDelayedRows = 2000;
+// Two requests of 10 ms each per row: about 40 minutes with the store's writes.
+constexpr int kDelayedRows = 100000;
 // The run without a store only gives the baseline's share: fewer rows will do.
 constexpr int kDelayedRowsWithoutStore = 500;
 constexpr std::chrono::milliseconds kAnswerDelay{10};

@@ -7,6 +7,7 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
+#include "core/ui_thread.h"
 #include "net/cookie_store.h"
 
 namespace qv::shop {
@@ -75,13 +76,9 @@ BrowserCookieMirror::BrowserCookieMirror(QWebEngineProfile& profile, QObject* pa
   // Responses arrive on request threads: the change is posted to the profile's thread.
   QPointer<BrowserCookieMirror> self(this);
   net::set_cookie_listener([self](const net::Cookie& cookie, bool removed) {
-    if (!self) return;
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, cookie, removed] {
-          if (self) self->write_to_profile(cookie, removed);
-        },
-        Qt::QueuedConnection);
+    post_to_ui([self, cookie, removed] {
+      if (self) self->write_to_profile(cookie, removed);
+    });
   });
 }
 

@@ -15,6 +15,8 @@
 namespace qv {
 namespace {
 
+using test::mode_of;
+
 std::string read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream bytes;
@@ -42,12 +44,6 @@ std::vector<std::string> texts_of(const std::string& path) {
     texts.push_back(stamped(line) ? line.substr(20) : line);
   }
   return texts;
-}
-
-mode_t mode_of(const std::string& path) {
-  struct stat status {};
-  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
-  return status.st_mode & 07777;
 }
 
 // A line whose entry in the file (prefix, text, line break) takes exactly 50 bytes.

@@ -3,13 +3,13 @@
 #include <QPlainTextEdit>
 #include <set>
 
-#include "buyers/buyer_file.h"
 #include "buyers/buyer_list_model.h"
 #include "core/hosts.h"
 #include "e2e/journey.h"
 #include "net/url_parts.h"
 #include "shop/shop_login.h"
 #include "shop/shop_login_window.h"
+#include "text/charset.h"
 
 namespace qv::e2e {
 
@@ -32,14 +32,6 @@ std::vector<FileRow> buyer_rows(FakeShop& shop) {
 
 class SellerJourney : public Journey {
  protected:
-  std::string expected_export(bool handled) {
-    int count = 0;
-    return window->buyer_list().read(
-        [&](const buyers::BuyerRows& rows, const buyers::FailureNotes&) {
-          return buyers::export_buyer_text(rows, handled, count);
-        });
-  }
-
   // The marketplace's hosts were reached over TLS only, and no plain-HTTP request (the maker's
   // update check) carried a cookie or the token.
   void expect_secrets_over_tls_only() {
@@ -107,8 +99,12 @@ TEST_F(SellerJourney, TagsEveryKnownBuyerOnceAndNeverSendsThemAgain) {
   EXPECT_EQ(text_of("透明标签_失败"), std::to_string(failures));
   EXPECT_EQ(static_cast<int>(tagged.size()), successes);
 
-  EXPECT_EQ(export_rows(true, "handled.txt"), expected_export(true));
-  EXPECT_EQ(export_rows(false, "unhandled.txt"), expected_export(false));
+  // Every row is handled: the file's rows in its order, each "nick id" (the ID as the file gave
+  // it, empty or not) and CR LF, in GBK; nothing is left unhandled.
+  std::string every_row;
+  for (const FileRow& row : file_rows) every_row += row.nick + " " + row.id + "\r\n";
+  EXPECT_EQ(export_rows(true, "handled.txt"), text::utf8_to_gbk(every_row));
+  EXPECT_EQ(export_rows(false, "unhandled.txt"), "");
   expect_secrets_over_tls_only();
 
   // The same file again: no buyer that was added is sent again.

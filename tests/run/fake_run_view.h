@@ -12,6 +12,14 @@
 
 namespace qv::run::testing_support {
 
+// `count` rows: nickname "nick<i>" and buyer ID "<i>", i counting from `first`.
+inline std::vector<buyers::BuyerRow> rows_with_ids(int count, int first = 1) {
+  std::vector<buyers::BuyerRow> rows;
+  for (int i = first; i < first + count; ++i)
+    rows.push_back({std::to_string(i), "nick" + std::to_string(i), std::to_string(i), ""});
+  return rows;
+}
+
 // The window as a run sees it: a buyer list (in memory) and a record of what the run shows.
 class FakeRunView : public RunView {
  public:

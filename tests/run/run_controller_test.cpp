@@ -11,6 +11,7 @@
 
 #include "core/ui_thread.h"
 #include "fake_run_view.h"
+#include "support/eventually.h"
 #include "support/log_recorder.h"
 #include "support/store_files.h"
 #include "support/temp_folder.h"
@@ -19,6 +20,7 @@ namespace qv::run {
 namespace {
 
 using test::damage_pages;
+using test::eventually;
 using test::fill_store;
 using test::LogRecorder;
 using test::make_empty_store;
@@ -26,23 +28,24 @@ using test::MessageRecorder;
 using test::shown;
 using test::TempFolder;
 using testing_support::FakeRunView;
+using testing_support::rows_with_ids;
 
 using Lines = std::vector<std::string>;
+
+// Runs the application's events until the condition holds; false when it did not come in time.
+bool processed_until(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + test::kEventuallyTimeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
 
 const std::string kAlready = "已是会员，跳过添加！";
 const std::string kCheckPage = "https://crm.taobao.com/_____tmd_____/punish?x5secdata=t1";
 const std::string kVerificationLine = "需要验证：请在浏览器中完成验证后继续";
 
-// Waits up to 30 seconds for the condition; false when it did not come.
-template <typename Condition>
-bool eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 const std::string kLimitMessage =
     "添加失败|已连续10次添加失败，已停止添加！这些买家已恢复为未添加，请查看运行日志中的原因，稍后"
     "再开始添加。";
@@ -145,13 +148,6 @@ struct FakeRequests {
 const std::string kShop = "测试旗舰店";
 
 store::StoreKey key(const std::string& buyer_id) { return {kShop, "7", buyer_id}; }
-
-std::vector<buyers::BuyerRow> rows_with_ids(int count, int first = 1) {
-  std::vector<buyers::BuyerRow> rows;
-  for (int i = first; i < first + count; ++i)
-    rows.push_back({std::to_string(i), "nick" + std::to_string(i), std::to_string(i), ""});
-  return rows;
-}
 
 class TaggingRun : public testing::Test {
  protected:
@@ -293,7 +289,8 @@ TEST_F(TaggingRun, StopAbortsTheRequestInFlightAndWritesNothingMore) {
   FakeRunView view(rows_with_ids(4));
   RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   runs.press();
-  second_request_sent.get_future().wait();
+  ASSERT_EQ(second_request_sent.get_future().wait_for(test::kEventuallyTimeout),
+            std::future_status::ready);
   runs.press();
   // At once, before the worker has unwound.
   EXPECT_FALSE(runs.running());
@@ -384,7 +381,8 @@ TEST_F(TaggingRun, StopNeedsNoTokenAndNoImportStartsDuringARun) {
   FakeRunView view(rows_with_ids(1));
   RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   runs.press();
-  request_sent.get_future().wait();
+  ASSERT_EQ(request_sent.get_future().wait_for(test::kEventuallyTimeout),
+            std::future_status::ready);
   EXPECT_EQ(gate.try_begin(WorkGate::Work::Import), WorkGate::Work::Run);
   state.session_token.set("");
   view.set_tag("");
@@ -412,7 +410,7 @@ TEST_F(TaggingRun, ShutdownDoesNotWaitForTheUiThread) {
   FakeRunView second(rows_with_ids(3));
   RunController runs(state, counters, store, second.list(), gate, second, fake.requests());
   runs.press();
-  while (runs.running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(processed_until([&] { return !runs.running(); }));
   EXPECT_EQ(second.results(), Lines(3, "添加成功"));
 }
 
@@ -465,7 +463,7 @@ TEST_P(ConfirmedTag, IsRememberedWhateverComesRightAfter) {
   FakeRunView view(rows_with_ids(3));
   RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   runs.press();
-  confirmed.get_future().wait();
+  ASSERT_EQ(confirmed.get_future().wait_for(test::kEventuallyTimeout), std::future_status::ready);
   if (GetParam().what == RightAfter::Stop) {
     runs.press();
     EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"})) << "at once";
@@ -522,7 +520,7 @@ TEST_F(TaggingRun, ClosingDuringAWorkersMessageDoesNotHang) {
     return MessageAnswer::Ok;
   });
   runs.press();
-  while (!closed) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(processed_until([&] { return closed; }));
   set_message_box_handler(previous);
   EXPECT_EQ(boxes, Lines{"数据库缺失|导入去重复数据库缺失！将影响导入去重复功能！"});
   EXPECT_FALSE(runs.running());
@@ -747,8 +745,7 @@ TEST_F(TaggingRun, DailyCountCarriesOverAndStopEndsTheWait) {
   EXPECT_EQ(second.results(), (Lines{"添加成功", "", ""}));
   EXPECT_EQ(second.daily_adds().front(), "2/3");
   const std::size_t boxes = shown(messages).size();
-  *now.seconds += 3600;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  *now.seconds += 3600;  // the stopped run's worker is gone: nothing waits for the new day
   EXPECT_EQ(shown(messages).size(), boxes);
   EXPECT_EQ(fake.take_calls(), (Lines{"add:1", "add:2", "add:3"}));
 }

@@ -5,10 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "buyers/buyer_file.h"
 #include "fake_run_view.h"
 #include "net/cookie_store.h"
 #include "run/member_add.h"
@@ -30,6 +30,7 @@ using test::make_empty_store;
 using test::shown;
 using test::TempFolder;
 using testing_support::FakeRunView;
+using testing_support::rows_with_ids;
 using Lines = std::vector<std::string>;
 
 const std::string kAlready = "已是会员，跳过添加！";
@@ -46,13 +47,6 @@ std::string tag_assign(const std::string& id, const std::string& token = "tok") 
   return "/member/resultMessage.htm?action=member/memberAction"
          "&event_submit_doAddMemberGroup=anything&buyerId=" +
          id + "&_tb_token_=" + token + "&groupingId=7";
-}
-
-std::vector<buyers::BuyerRow> rows_with_ids(int count) {
-  std::vector<buyers::BuyerRow> rows;
-  for (int i = 1; i <= count; ++i)
-    rows.push_back({std::to_string(i), "nick" + std::to_string(i), std::to_string(i), ""});
-  return rows;
 }
 
 class MarketplaceRun : public testing::Test {
@@ -170,9 +164,9 @@ TEST_F(MarketplaceRun, RefusalNamingTheDailyLimitPausesTheRunAtOnce) {
   runs.press();
   runs.wait_for_worker();
   EXPECT_EQ(crm.targets().size(), 2u * 2 + 1);
-  int count = 0;
-  buyers::export_buyer_text(test::compact_rows(view.rows()), false, count);
-  EXPECT_EQ(count, 13) << "the refused buyer is left for the next day";
+  const std::vector<std::string> results = view.results();
+  EXPECT_EQ(std::count(results.begin(), results.end(), ""), 13)
+      << "the refused buyer is left for the next day";
   EXPECT_EQ(view.reasons().at(2), "今日添加数量已达淘宝上限（今日添加会员数已达上限）");
   EXPECT_EQ(shown(messages).size(), 1u);
   EXPECT_EQ(shown(messages).at(0).rfind(

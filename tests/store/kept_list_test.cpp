@@ -16,6 +16,7 @@ using test::file_bytes;
 using test::fill_store;
 using test::make_empty_store;
 using test::TempFolder;
+using test::write_file;
 
 struct Row {
   std::string buyer_nick;
@@ -156,10 +157,6 @@ TEST_P(NotAStore, KeepsNothingAndChangesNothing) {
   EXPECT_TRUE(kept_rows(list).empty());
   EXPECT_EQ(file_bytes(path), before);
   EXPECT_EQ(std::filesystem::exists(path), GetParam().make != nullptr);
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(

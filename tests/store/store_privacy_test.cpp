@@ -16,12 +16,8 @@ namespace {
 
 using test::file_bytes;
 using test::make_empty_store;
+using test::mode_of;
 using test::Umask;
-
-mode_t mode_of(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
-}
 
 // Even where files are made readable by everyone (umask 0), an import kept and a buyer remembered
 // leave data.edb, its write-ahead log and its shared memory readable by the owner alone.

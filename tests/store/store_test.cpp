@@ -1,6 +1,7 @@
 #include "store/store.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <climits>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -27,12 +30,9 @@ using test::make_empty_store;
 using test::MessageRecorder;
 using test::shown;
 using test::TempFolder;
+using test::write_file;
 
 StoreKey key(const std::string& buyer_id) { return {"测试旗舰店", "7", buyer_id}; }
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Runs `work` in a child process and gives its exit code; the process limits and users that the
 // work sets stay in the child.
@@ -362,9 +362,21 @@ TEST_F(StoreRecords, KilledWriterLosesNoRememberedIdOrCountedAdd) {
   close(pipe_fds[1]);
   int last = -1;
   int value = 0;
-  while (last < 40 && read(pipe_fds[0], &value, sizeof value) == sizeof value) last = value;
+  // The child's reports, until `until` is reported or the deadline has passed.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto read_reports = [&](int until) {
+    while (last < until) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd readable{pipe_fds[0], POLLIN, 0};
+      if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) return;
+      if (read(pipe_fds[0], &value, sizeof value) != sizeof value) return;
+      last = value;
+    }
+  };
+  read_reports(40);
   kill(child, SIGKILL);
-  while (read(pipe_fds[0], &value, sizeof value) == sizeof value) last = value;
+  read_reports(INT_MAX);  // what the child wrote before it died; the pipe then ends
   close(pipe_fds[0]);
   int status = 0;
   waitpid(child, &status, 0);
