@@ -276,6 +276,8 @@ void MainWindow::scroll_to_row(int index) {
 }
 
 void MainWindow::set_start_caption(const std::string& caption) {
+  // A run that starts or ends shows the list as it is now, not a frame later.
+  buyer_list_->show_changes();
   controls_.start_button->setText(QString::fromStdString(caption));
 }
 
