@@ -135,6 +135,9 @@ void MainWindow::connect_links() {
 }
 
 void MainWindow::keep_run_log_in_file() {
+  // The box starts with the lines the file kept, so a restart shows the log as it was.
+  const std::string earlier = last_run_log_lines(state_folder(), kRunLogLines);
+  if (!earlier.empty()) add_to_run_log(display_text(earlier));
   log_file_ = std::make_unique<RunLogFile>(state_folder());
   set_run_log_file(log_file_.get());
 }

@@ -65,7 +65,8 @@ class MainWindow : public QWidget,
   // again: Yes shows its rows, results and counters, No forgets it.
   void offer_unfinished_list();
 
-  // Writes the run log to run.log in the state folder too, from now on while the window lasts.
+  // Writes the run log to run.log in the state folder too, from now on while the window lasts,
+  // and shows the last lines the file kept.
   void keep_run_log_in_file();
 
  protected:

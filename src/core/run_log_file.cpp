@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <string_view>
 
 namespace qv {
 namespace {
@@ -42,7 +45,49 @@ bool write_all(int fd, const std::string& bytes) {
   return true;
 }
 
+// The length of the time before each line: "2026-12-13 14:02:03 ".
+constexpr std::size_t kTimePrefix = 20;
+constexpr std::size_t kTailBytes = 2 * 1024 * 1024;
+
+bool has_time_prefix(std::string_view line) {
+  if (line.size() < kTimePrefix) return false;
+  constexpr std::string_view shape = "dddd-dd-dd dd:dd:dd ";
+  for (std::size_t at = 0; at < kTimePrefix; ++at) {
+    const bool digit = line[at] >= '0' && line[at] <= '9';
+    if (shape[at] == 'd' ? !digit : line[at] != shape[at]) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string last_run_log_lines(const std::string& folder, std::size_t max_lines) {
+  std::ifstream file(folder + "/run.log", std::ios::binary | std::ios::ate);
+  if (!file) return {};
+  const std::streamoff size = file.tellg();
+  const std::streamoff start = std::max<std::streamoff>(0, size - std::streamoff{kTailBytes});
+  std::string tail(static_cast<std::size_t>(size - start), '\0');
+  file.seekg(start);
+  file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  tail.resize(static_cast<std::size_t>(file.gcount()));
+  // A tail that starts inside a line loses that line; the file's last line ends in "\n".
+  std::size_t from = 0;
+  if (start > 0) from = tail.find('\n') == std::string::npos ? tail.size() : tail.find('\n') + 1;
+  std::vector<std::string_view> lines;
+  while (from < tail.size()) {
+    std::size_t end = tail.find('\n', from);
+    if (end == std::string::npos) end = tail.size();
+    lines.push_back(std::string_view(tail).substr(from, end - from));
+    from = end + 1;
+  }
+  const std::size_t first = lines.size() > max_lines ? lines.size() - max_lines : 0;
+  std::string shown;
+  for (std::size_t i = first; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    shown.append(has_time_prefix(line) ? line.substr(kTimePrefix) : line).append("\r\n");
+  }
+  return shown;
+}
 
 RunLogFile::RunLogFile(std::string folder, std::uintmax_t max_bytes)
     : folder_(std::move(folder)),

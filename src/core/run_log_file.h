@@ -50,4 +50,8 @@ class RunLogFile {
   std::thread writer_;
 };
 
+// The last `max_lines` lines that <folder>/run.log holds, without their times, each ending in
+// "\r\n", as the run log box shows them; empty without a file. Reads the file's last 2 MB at most.
+std::string last_run_log_lines(const std::string& folder, std::size_t max_lines);
+
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -156,6 +157,33 @@ TEST(RunLogFile, GetsTheRunLogInCallOrder) {
     append_run_log("after\r\n");
   }
   EXPECT_EQ(texts_of(folder.file("run.log")), (std::vector<std::string>{"first", "second"}));
+}
+
+// The box shows the file's last lines again at the next start, without their times.
+TEST(RunLogFile, LastLinesComeBackWithoutTheirTimes) {
+  test::TempFolder folder;
+  EXPECT_EQ(last_run_log_lines(folder.path(), 3), "");
+  {
+    RunLogFile log(folder.path());
+    for (int i = 1; i <= 5; ++i) log.append("第" + std::to_string(i) + "行\r\n");
+  }
+  std::ofstream(folder.file("run.log"), std::ios::app) << "written by hand\n";
+  EXPECT_EQ(last_run_log_lines(folder.path(), 3), "第4行\r\n第5行\r\nwritten by hand\r\n");
+  EXPECT_EQ(last_run_log_lines(folder.path(), 100).rfind("第1行\r\n第2行\r\n", 0), 0U);
+}
+
+// Of a file past 2 MB only the tail is read, from its first whole line.
+TEST(RunLogFile, LastLinesOfALongFileComeFromItsTail) {
+  test::TempFolder folder;
+  {
+    RunLogFile log(folder.path());
+    for (int i = 0; i < 50000; ++i) log.append(line_of_50(i) + "\r\n");
+  }
+  const std::string lines = last_run_log_lines(folder.path(), 100000);
+  const std::size_t count = static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
+  EXPECT_EQ(count, 2U * 1024 * 1024 / 50);
+  EXPECT_EQ(lines.substr(lines.size() - 31), line_of_50(49999) + "\r\n");
+  EXPECT_EQ(lines.substr(0, 31), line_of_50(50000 - static_cast<int>(count)) + "\r\n");
 }
 
 }  // namespace

@@ -82,12 +82,15 @@ int main(int argc, char** argv) {
   qv::test::TempFolder work_folder;
   QDir::setCurrent(QString::fromStdString(work_folder.path()));
   // Without the private keyring of with_keyring.sh no keyring answers, so that no journey
-  // touches the keyring of the desktop it runs on; the user's folders are temporary too.
+  // touches the keyring of the desktop it runs on; the user's folders are temporary too (a
+  // journey's child is the same user's program: it keeps its parent's).
   if (qgetenv("QUORVANE_TEST_KEYRING") != "1") {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvane-no-bus");
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(work_folder.file("data")));
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(work_folder.file("config")));
-    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(work_folder.file("state")));
+    if (qEnvironmentVariableIsEmpty(qv::e2e::kChildJourneyVariable)) {
+      qputenv("XDG_DATA_HOME", QByteArray::fromStdString(work_folder.file("data")));
+      qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(work_folder.file("config")));
+      qputenv("XDG_STATE_HOME", QByteArray::fromStdString(work_folder.file("state")));
+    }
   }
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
 #include <cstdlib>
@@ -112,6 +113,13 @@ TEST_F(ResumeJourney, KilledRunIsTakenUpAgainAndNobodyIsSentTwice) {
   EXPECT_EQ(text_of("透明标签_失败"), "1");
   EXPECT_EQ(find<QProgressBar>("进度条1").value(), 10);
   EXPECT_EQ(find<QProgressBar>("进度条1").maximum(), 20);
+  // The run log box shows again what the killed program logged: its file outlives the kill.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return find<QPlainTextEdit>("编辑框1").toPlainText().contains(
+            QString::fromStdString("正在添加1会员:" + file_rows[0].nick));
+      },
+      10000));
 
   log_in();
   choose_second_tag();
