@@ -1,7 +1,7 @@
 // The run log's memory over a long run: the program's resident memory after 300,000 run-log lines
 // through the real main window (offscreen, built by start_up as main() builds it, its log kept in
 // run.log too), beside its resident memory when the window has just been shown. The lines come
-// from a worker thread, as a run's do, each through the hop to the UI thread. The box keeps the
+// from a worker thread, as a run's do, as fast as it can write them. The box keeps the
 // last 10,000 lines: the figure should stay within 40 MB of the baseline.
 #include <QApplication>
 #include <atomic>

@@ -77,41 +77,68 @@ void reset_piece_times() {
 using qv::bench::on_worker;
 using qv::bench::timed;
 using StringRef = const std::string&;
-#define QV_COMMA ,
 
 extern "C" CURLcode __real_curl_easy_perform(CURL* handle);
 extern "C" CURLcode __wrap_curl_easy_perform(CURL* handle) {
   return timed(qv::bench::requests, true, [&] { return __real_curl_easy_perform(handle); });
 }
 
-// The store's member functions take the store as their first argument.
+// The store's member functions, wrapped as functions whose first argument is the store.
 namespace qv::store {
 
-#define QV_TIMED_STORE_CALL(Result, name, mangled, params, args)                     \
-  Result real_##name(Store* self params) __asm__("__real_" mangled);                 \
-  Result timed_##name(Store* self params) __asm__("__wrap_" mangled);                \
-  Result timed_##name(Store* self params) {                                          \
-    return timed(bench::store, on_worker(), [&] { return real_##name(self args); }); \
-  }
+StoreOpening real_open_records(Store*) __asm__("__real__ZN2qv5store5Store12open_recordsEv");
+StoreOpening timed_open_records(Store* s) __asm__("__wrap__ZN2qv5store5Store12open_recordsEv");
+StoreOpening timed_open_records(Store* s) {
+  return timed(bench::store, on_worker(), [&] { return real_open_records(s); });
+}
 
-QV_TIMED_STORE_CALL(StoreOpening, open_records, "_ZN2qv5store5Store12open_recordsEv", , )
-QV_TIMED_STORE_CALL(void, close_records, "_ZN2qv5store5Store13close_recordsEv", , )
-QV_TIMED_STORE_CALL(StoreLookup, lookup, "_ZN2qv5store5Store6lookupERKNS0_8StoreKeyE",
-                    QV_COMMA const StoreKey& key, QV_COMMA key)
-QV_TIMED_STORE_CALL(StoreRemember, remember,
-                    "_ZN2qv5store5Store8rememberERKNS0_8StoreKeyESt8optionalINS0_10ListResultEE",
-                    QV_COMMA const StoreKey& key QV_COMMA std::optional<ListResult> listed,
-                    QV_COMMA key QV_COMMA listed)
-QV_TIMED_STORE_CALL(void, keep_result, "_ZN2qv5store5Store11keep_resultENS0_10ListResultE",
-                    QV_COMMA ListResult listed, QV_COMMA listed)
-QV_TIMED_STORE_CALL(std::optional<int>, adds_on,
-                    "_ZN2qv5store5Store7adds_onERKNSt7__cxx1112basic_stringIcSt11char_"
-                    "traitsIcESaIcEEES9_",
-                    QV_COMMA StringRef shop QV_COMMA StringRef day, QV_COMMA shop QV_COMMA day)
-QV_TIMED_STORE_CALL(StoreRemember, count_add,
-                    "_ZN2qv5store5Store9count_addERKNSt7__cxx1112basic_stringIcSt11char_"
-                    "traitsIcESaIcEEES9_",
-                    QV_COMMA StringRef shop QV_COMMA StringRef day, QV_COMMA shop QV_COMMA day)
+void real_close_records(Store*) __asm__("__real__ZN2qv5store5Store13close_recordsEv");
+void timed_close_records(Store* s) __asm__("__wrap__ZN2qv5store5Store13close_recordsEv");
+void timed_close_records(Store* s) {
+  timed(bench::store, on_worker(), [&] { real_close_records(s); });
+}
+
+StoreLookup real_lookup(Store*, const StoreKey&) __asm__(
+    "__real__ZN2qv5store5Store6lookupERKNS0_8StoreKeyE");
+StoreLookup timed_lookup(Store* s, const StoreKey& k) __asm__(
+    "__wrap__ZN2qv5store5Store6lookupERKNS0_8StoreKeyE");
+StoreLookup timed_lookup(Store* s, const StoreKey& k) {
+  return timed(bench::store, on_worker(), [&] { return real_lookup(s, k); });
+}
+
+StoreRemember real_remember(Store*, const StoreKey&, std::optional<ListResult>) __asm__(
+    "__real__ZN2qv5store5Store8rememberERKNS0_8StoreKeyESt8optionalINS0_10ListResultEE");
+StoreRemember timed_remember(Store* s, const StoreKey& k, std::optional<ListResult> l) __asm__(
+    "__wrap__ZN2qv5store5Store8rememberERKNS0_8StoreKeyESt8optionalINS0_10ListResultEE");
+StoreRemember timed_remember(Store* s, const StoreKey& k, std::optional<ListResult> l) {
+  return timed(bench::store, on_worker(), [&] { return real_remember(s, k, l); });
+}
+
+void real_keep_result(Store*, ListResult) __asm__(
+    "__real__ZN2qv5store5Store11keep_resultENS0_10ListResultE");
+void timed_keep_result(Store* s, ListResult l) __asm__(
+    "__wrap__ZN2qv5store5Store11keep_resultENS0_10ListResultE");
+void timed_keep_result(Store* s, ListResult l) {
+  timed(bench::store, on_worker(), [&] { real_keep_result(s, l); });
+}
+
+std::optional<int> real_adds_on(Store*, StringRef, StringRef) __asm__(
+    "__real__ZN2qv5store5Store7adds_onERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES9_");
+std::optional<int> timed_adds_on(Store* s, StringRef shop, StringRef day) __asm__(
+    "__wrap__ZN2qv5store5Store7adds_onERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES9_");
+std::optional<int> timed_adds_on(Store* s, StringRef shop, StringRef day) {
+  return timed(bench::store, on_worker(), [&] { return real_adds_on(s, shop, day); });
+}
+
+StoreRemember real_count_add(Store*, StringRef, StringRef) __asm__(
+    "__real__ZN2qv5store5Store9count_addERKNSt7__cxx1112basic_stringIcSt11char_"
+    "traitsIcESaIcEEES9_");
+StoreRemember timed_count_add(Store* s, StringRef shop, StringRef day) __asm__(
+    "__wrap__ZN2qv5store5Store9count_addERKNSt7__cxx1112basic_stringIcSt11char_"
+    "traitsIcESaIcEEES9_");
+StoreRemember timed_count_add(Store* s, StringRef shop, StringRef day) {
+  return timed(bench::store, on_worker(), [&] { return real_count_add(s, shop, day); });
+}
 
 }  // namespace qv::store
 

@@ -62,7 +62,8 @@ MainWindow::MainWindow(skin::SkinEngine& skin, const UpdateTexts& update_texts,
       store_(QCoreApplication::applicationDirPath().toStdString()),
       file_dialog_(new CommonFileDialog(this)),
       buyer_list_(new buyers::BuyerListModel(list_, this)),
-      keyring_(std::move(keyring)) {
+      keyring_(std::move(keyring)),
+      run_log_lines_(std::make_shared<PendingLines>(kRunLogLines)) {
   skin::apply_skin(skin, 30, 50);
   setFixedSize(753, 560);
   // A run changes the window many times a frame.
@@ -97,11 +98,12 @@ MainWindow::MainWindow(skin::SkinEngine& skin, const UpdateTexts& update_texts,
   run_log_frame_.setInterval(16);
   connect(&run_log_frame_, &QTimer::timeout, this, &MainWindow::show_run_log_lines);
   QPointer<MainWindow> self(this);
-  // Lines from any thread, the UI thread's too, take the one queue: they show in the order they
-  // were written.
-  set_run_log_sink([self](const std::string& text) {
-    post_to_ui([self, line = display_text(text)] {
-      if (self) self->add_to_run_log(line);
+  // Lines from any thread, the UI thread's too, wait in one buffer, in the order they were
+  // written, and the box shows them at the next frame.
+  set_run_log_sink([self, pending = run_log_lines_](const std::string& text) {
+    if (!pending->add(text)) return;
+    post_to_ui([self] {
+      if (self && !self->run_log_frame_.isActive()) self->run_log_frame_.start();
     });
   });
   kept_login_->restore();
@@ -137,7 +139,7 @@ void MainWindow::connect_links() {
 void MainWindow::keep_run_log_in_file() {
   // The box starts with the lines the file kept, so a restart shows the log as it was.
   const std::string earlier = last_run_log_lines(state_folder(), kRunLogLines);
-  if (!earlier.empty()) add_to_run_log(display_text(earlier));
+  if (!earlier.empty() && run_log_lines_->add(earlier)) run_log_frame_.start();
   log_file_ = std::make_unique<RunLogFile>(state_folder());
   set_run_log_file(log_file_.get());
 }
@@ -286,16 +288,11 @@ void MainWindow::set_start_caption(const std::string& caption) {
 
 std::string MainWindow::tag_text() { return controls_.tag_list->currentText().toStdString(); }
 
-void MainWindow::add_to_run_log(const QString& lines) {
-  run_log_lines_ += lines;
-  if (!run_log_frame_.isActive()) run_log_frame_.start();
-}
-
 void MainWindow::show_run_log_lines() {
   QPlainTextEdit& log = *controls_.run_log;
   QTextCursor end = log.textCursor();
   end.movePosition(QTextCursor::End);
-  end.insertText(std::exchange(run_log_lines_, {}));
+  end.insertText(display_text(run_log_lines_->take()));
   log.verticalScrollBar()->setValue(log.verticalScrollBar()->maximum());
 }
 

@@ -8,6 +8,7 @@
 #include "app/main_window_layout.h"
 #include "buyers/buyer_list.h"
 #include "buyers/buyer_list_view.h"
+#include "core/pending_lines.h"
 #include "core/work_gate.h"
 #include "run/member_add.h"
 #include "run/run_controller.h"
@@ -80,8 +81,7 @@ class MainWindow : public QWidget,
   void keep_pace_setting();
   void show_total(int total);
   void show_counts(const store::ListCounts& counts);
-  // Adds the lines to the run log box at the next frame, with the lines that come meanwhile.
-  void add_to_run_log(const QString& lines);
+  // Shows the run log lines written since the last frame.
   void show_run_log_lines();
 
   std::optional<QString> choose_file_to_open(const QString& proposed) override;
@@ -119,7 +119,8 @@ class MainWindow : public QWidget,
   shop::ShopLogin* shop_login_;
   std::unique_ptr<run::RunController> runs_;
   std::unique_ptr<RunLogFile> log_file_;
-  QString run_log_lines_;  // not shown yet
+  // The run log lines not shown yet, from any thread; the box shows them at the next frame.
+  std::shared_ptr<PendingLines> run_log_lines_;
   QTimer run_log_frame_;
 };
 
