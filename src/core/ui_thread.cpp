@@ -11,6 +11,8 @@ bool on_ui_thread() {
   return app == nullptr || QThread::currentThread() == app->thread();
 }
 
+bool has_ui_thread() { return QCoreApplication::instance() != nullptr; }
+
 void post_to_ui(std::function<void()> call) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) {

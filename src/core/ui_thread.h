@@ -11,6 +11,8 @@
 namespace qv {
 
 bool on_ui_thread();
+// Whether there is an application, and with it a UI thread.
+bool has_ui_thread();
 
 // Runs the call on the UI thread later, in the order posted; never waits.
 void post_to_ui(std::function<void()> call);

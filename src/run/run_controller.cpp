@@ -206,7 +206,7 @@ bool RunController::wait_for_next_day(RunScope& scope, int from_index, const std
                            "个买家未添加。\r\n程序保持打开时，将于北京时间" + when +
                            "（淘宝的新一天）后自动继续添加；点击“停止”可取消。";
   post_unless_shut([run = scope.run, text] {
-    if (while_running(*run, [] {})) message_box(text, "今日已达上限");
+    if (!run->over) message_box(text, "今日已达上限");
   });
   if (!wait_until(scope, next_day)) return false;
   scope.log("淘宝的新一天已开始，继续添加剩余的买家！\r\n");

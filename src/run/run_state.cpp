@@ -5,7 +5,15 @@
 namespace qv::run {
 
 void show_while_running(const std::shared_ptr<Run>& run, std::function<void()> call) {
-  post_to_ui([run, call = std::move(call)] { while_running(*run, call); });
+  // Without an application the call runs at once, on the worker, and Stop may come from any
+  // thread: the run's mutex then keeps the two apart.
+  if (!has_ui_thread()) {
+    while_running(*run, call);
+    return;
+  }
+  post_to_ui([run, call = std::move(call)] {
+    if (!run->over) call();
+  });
 }
 
 bool ask_while_running(const std::shared_ptr<Run>& run, std::function<void()> call) {
