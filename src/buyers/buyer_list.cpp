@@ -68,15 +68,7 @@ void BuyerList::replace(BuyerRows rows) {
       return store::ListRow{rows.buyer_nick(i), rows.buyer_id(i), rows.add_result(i)};
     });
   }
-  bool tell = false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    rows_ = std::move(rows);
-    notes_.clear();
-    count_all_locked();
-    tell = mark_locked(std::nullopt);
-  }
-  tell_observer(tell);
+  take_rows(std::move(rows));
 }
 
 void BuyerList::restore_kept() {
@@ -86,6 +78,10 @@ void BuyerList::restore_kept() {
       rows.add(row.buyer_nick, row.buyer_id, row.add_result);
     });
   }
+  take_rows(std::move(rows));
+}
+
+void BuyerList::take_rows(BuyerRows rows) {
   bool tell = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -73,6 +73,8 @@ class BuyerList {
                                     store::Store& records);
 
  private:
+  // Shows these rows in place of the list's, without notes, and tells the observer.
+  void take_rows(BuyerRows rows);
   // Sets the result and the note in memory, under the lock.
   void set_locked(std::size_t index, std::string_view result, const std::string& reason);
   // Marks the change, under the lock; true when the observer is to be told.
