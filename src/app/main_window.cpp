@@ -1,10 +1,13 @@
 #include "app/main_window.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -36,6 +39,7 @@
 #include "shop/shop_state.h"
 #include "skin/apply_skin.h"
 #include "text/web_link.h"
+#include "widgets/column_choice_dialog.h"
 #include "widgets/common_file_dialog.h"
 #include "widgets/display_text.h"
 #include "widgets/links.h"
@@ -77,7 +81,7 @@ MainWindow::MainWindow(skin::SkinEngine& skin, const UpdateTexts& update_texts,
   controls_.run_log->setMaximumBlockCount(kRunLogLines + 1);
 
   buyers::BuyerListView& buyer_view = *this;
-  buyer_actions_ = new buyers::BuyerListActions(list_, buyer_view, gate_, this);
+  buyer_actions_ = new buyers::BuyerListActions(list_, buyer_view, gate_, &store_, this);
   controls_.buyer_list->setModel(buyer_list_);
   const int widths[] = {50, 100, 130, 80};
   for (int column = 0; column < 4; ++column) {
@@ -158,10 +162,17 @@ void MainWindow::connect_buyer_list() {
           [this] { buyer_actions_->export_buyer_list(false); });
   connect(controls_.clear_list_button, &QPushButton::clicked, buyer_actions_,
           &buyers::BuyerListActions::clear_buyer_list);
+  auto* paste = new QAction(QStringLiteral("粘贴买家"), controls_.buyer_list);
+  paste->setObjectName(QStringLiteral("粘贴买家"));
+  paste->setShortcut(QKeySequence::Paste);
+  paste->setShortcutContext(Qt::WidgetShortcut);
   auto* export_reasons = new QAction(QStringLiteral("导出失败原因"), controls_.buyer_list);
   export_reasons->setObjectName(QStringLiteral("导出失败原因"));
+  controls_.buyer_list->addAction(paste);
   controls_.buyer_list->addAction(export_reasons);
   controls_.buyer_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(paste, &QAction::triggered, buyer_actions_,
+          [this] { buyer_actions_->paste_buyers(QGuiApplication::clipboard()->text()); });
   connect(export_reasons, &QAction::triggered, buyer_actions_,
           &buyers::BuyerListActions::export_failure_reasons);
 }
@@ -218,6 +229,21 @@ std::optional<QString> MainWindow::choose_file_to_open(const QString& proposed) 
 
 std::optional<QString> MainWindow::choose_file_to_save() {
   return file_dialog_->show(CommonFileDialog::Mode::Save);
+}
+
+std::optional<store::ColumnChoice> MainWindow::choose_buyer_columns(
+    const buyers::TablePreview& preview, store::ColumnChoice proposed) {
+  const auto to_strings = [](const std::vector<std::string>& cells) {
+    QStringList strings;
+    for (const std::string& cell : cells) strings.push_back(QString::fromStdString(cell));
+    return strings;
+  };
+  QList<QStringList> rows;
+  for (const std::vector<std::string>& row : preview.rows) rows.push_back(to_strings(row));
+  ColumnChoiceDialog dialog(to_strings(preview.header), rows, proposed.nick_column,
+                            proposed.id_column, this);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return store::ColumnChoice{dialog.nick_column(), dialog.id_column()};
 }
 
 void MainWindow::show_total(int total) {

@@ -86,6 +86,8 @@ class MainWindow : public QWidget,
 
   std::optional<QString> choose_file_to_open(const QString& proposed) override;
   std::optional<QString> choose_file_to_save() override;
+  std::optional<store::ColumnChoice> choose_buyer_columns(const buyers::TablePreview& preview,
+                                                          store::ColumnChoice proposed) override;
 
   void show_shop_name(const std::string& name) override;
   void enable_start() override;

@@ -58,6 +58,16 @@ BuyerRows parse_buyer_text(std::string text, std::size_t max_rows) {
   return rows;
 }
 
+std::string too_large_refusal() {
+  return "买家文件太大（超过" + std::to_string(kMaxBuyerFileBytes >> 20) +
+         "MB），没有导入，列表保持不变。请把文件分成几个再导入。";
+}
+
+std::string too_many_buyers_refusal() {
+  return "买家文件超过" + std::to_string(kMaxBuyerRows) +
+         "个买家，没有导入，列表保持不变。请把文件分成几个再导入。";
+}
+
 ReadBuyerFile read_buyer_file(const std::string& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return {};
@@ -66,9 +76,7 @@ ReadBuyerFile read_buyer_file(const std::string& path) {
   const std::streamoff size = file.tellg();
   if (size <= 0) return {};
   if (static_cast<std::size_t>(size) > kMaxBuyerFileBytes) {
-    return {{},
-            "买家文件太大（超过" + std::to_string(kMaxBuyerFileBytes >> 20) +
-                "MB），没有导入，列表保持不变。请把文件分成几个再导入。"};
+    return {{}, too_large_refusal()};
   }
   std::string bytes(static_cast<std::size_t>(size), '\0');
   file.seekg(0);
@@ -77,9 +85,7 @@ ReadBuyerFile read_buyer_file(const std::string& path) {
   bytes = std::string();
   BuyerRows rows = parse_buyer_text(std::move(text));
   if (rows.size() > kMaxBuyerRows) {
-    return {{},
-            "买家文件超过" + std::to_string(kMaxBuyerRows) +
-                "个买家，没有导入，列表保持不变。请把文件分成几个再导入。"};
+    return {{}, too_many_buyers_refusal()};
   }
   return {std::move(rows), {}};
 }

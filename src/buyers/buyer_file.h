@@ -24,6 +24,10 @@ std::string decode_buyer_file(std::string_view bytes);
 // rows keep the text and point into it. Stops after max_rows + 1 rows.
 BuyerRows parse_buyer_text(std::string text, std::size_t max_rows = kMaxBuyerRows);
 
+// The seller's messages for a file over kMaxBuyerFileBytes and over kMaxBuyerRows.
+std::string too_large_refusal();
+std::string too_many_buyers_refusal();
+
 // A buyer file read for the import: its rows, or why it is refused.
 struct ReadBuyerFile {
   BuyerRows rows;

@@ -63,12 +63,29 @@ int BuyerList::unhandled_from(std::size_t from) const {
 }
 
 void BuyerList::replace(BuyerRows rows) {
-  if (store_ != nullptr) {
-    store_->keep_list(rows.size(), [&rows](std::size_t i) {
-      return store::ListRow{rows.buyer_nick(i), rows.buyer_id(i), rows.add_result(i)};
-    });
-  }
+  keep(rows);
   take_rows(std::move(rows));
+}
+
+void BuyerList::append(const BuyerRows& more) {
+  BuyerRows rows = read([&more](const BuyerRows& now, const FailureNotes&) {
+    BuyerRows joined;
+    joined.reserve(now.size() + more.size());
+    for (std::size_t i = 0; i < now.size(); ++i)
+      joined.add(now.buyer_nick(i), now.buyer_id(i), now.add_result(i));
+    for (std::size_t i = 0; i < more.size(); ++i)
+      joined.add(more.buyer_nick(i), more.buyer_id(i), more.add_result(i));
+    return joined;
+  });
+  keep(rows);
+  take_rows(std::move(rows), true);
+}
+
+void BuyerList::keep(const BuyerRows& rows) {
+  if (store_ == nullptr) return;
+  store_->keep_list(rows.size(), [&rows](std::size_t i) {
+    return store::ListRow{rows.buyer_nick(i), rows.buyer_id(i), rows.add_result(i)};
+  });
 }
 
 void BuyerList::restore_kept() {
@@ -81,12 +98,12 @@ void BuyerList::restore_kept() {
   take_rows(std::move(rows));
 }
 
-void BuyerList::take_rows(BuyerRows rows) {
+void BuyerList::take_rows(BuyerRows rows, bool same_first_rows) {
   bool tell = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     rows_ = std::move(rows);
-    notes_.clear();
+    if (!same_first_rows) notes_.clear();
     count_all_locked();
     tell = mark_locked(std::nullopt);
   }

@@ -57,6 +57,8 @@ class BuyerList {
 
   // Replaces the rows, kept first: an import.
   void replace(BuyerRows rows);
+  // Adds the rows after the list's own, kept first; the rows before keep their results and notes.
+  void append(const BuyerRows& more);
   // Shows the list kept in the store (taken up again after a restart).
   void restore_kept();
   // Forgets the rows, in the store too.
@@ -73,8 +75,11 @@ class BuyerList {
                                     store::Store& records);
 
  private:
-  // Shows these rows in place of the list's, without notes, and tells the observer.
-  void take_rows(BuyerRows rows);
+  // Shows these rows in place of the list's, and tells the observer. The notes go unless the
+  // first rows are the list's own.
+  void take_rows(BuyerRows rows, bool same_first_rows = false);
+  // Keeps the rows in the store, when there is one.
+  void keep(const BuyerRows& rows);
   // Sets the result and the note in memory, under the lock.
   void set_locked(std::size_t index, std::string_view result, const std::string& reason);
   // Marks the change, under the lock; true when the observer is to be told.

@@ -18,7 +18,8 @@ struct sqlite3;
 // - the count of each shop's member updates per marketplace day (table daily_adds);
 // - the kept buyer list (table buyer_list), so that a list left unfinished is taken up again at the
 //   next start;
-// - the seller's settings (table settings).
+// - the seller's settings (table settings) and the buyer columns chosen per table header (table
+//   column_choices).
 // The file is made by the build; the program opens it read-write and never creates it, and a file
 // that is not a store is never changed. Every call is serialised on the store's mutex, so calls
 // may come from any thread.
@@ -80,6 +81,17 @@ struct ListRow {
 // The pace between two buyers of a run, in seconds (0 to 60).
 inline constexpr char kPaceSetting[] = "pace_seconds";
 
+// The columns of a table that hold the buyer's nickname and ID (0-based; kNoColumn: none).
+inline constexpr int kNoColumn = -1;
+struct ColumnChoice {
+  int nick_column = kNoColumn;
+  int id_column = kNoColumn;
+
+  bool operator==(const ColumnChoice& other) const {
+    return nick_column == other.nick_column && id_column == other.id_column;
+  }
+};
+
 class Store {
  public:
   // `folder`: the program's folder, where data.edb is.
@@ -137,6 +149,10 @@ class Store {
   std::optional<int> setting(const std::string& name);
   // Keeps the value, durable when the call gives true.
   bool set_setting(const std::string& name, int value);
+  // The columns chosen last for a table with this header (its cells joined by tabs).
+  std::optional<ColumnChoice> column_choice(const std::string& header);
+  // Keeps the columns chosen for the header, durable when the call gives true.
+  bool set_column_choice(const std::string& header, ColumnChoice choice);
 
  private:
   bool open_file_locked();

@@ -133,7 +133,8 @@ StoreOpening open_store_file(const std::string& path, sqlite3** opened) {
     error = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   if (error == SQLITE_OK && layout == Layout::Earlier) error = in_transaction(db, kStoreMigration);
   if (error == SQLITE_OK) {
-    const std::string tables = std::string(kDailyAddsSchema) + kListSchema + kSettingsSchema;
+    const std::string tables =
+        std::string(kDailyAddsSchema) + kListSchema + kSettingsSchema + kColumnChoicesSchema;
     error = in_transaction(db, tables.c_str());
   }
   if (error == SQLITE_OK) {

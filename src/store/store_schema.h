@@ -6,8 +6,9 @@
 // every shop and tag. The table daily_adds counts the member updates that the marketplace accepted
 // per shop (店铺) and marketplace day (日期, "YYYY-MM-DD" in Beijing time). The table buyer_list
 // keeps the buyer list shown, one record per row keyed by the row's 0-based index (its rowid); the
-// table settings, the seller's settings by name. The three tables are added to a store without
-// them when it is opened.
+// table settings, the seller's settings by name; the table column_choices, the buyer columns the
+// seller chose for a table, by the table's header (its cells joined by tabs). The four tables are
+// added to a store without them when it is opened.
 namespace qv::store {
 
 inline constexpr char kDailyAddsSchema[] =
@@ -21,6 +22,10 @@ inline constexpr char kListSchema[] =
 
 inline constexpr char kSettingsSchema[] =
     "CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);";
+
+inline constexpr char kColumnChoicesSchema[] =
+    "CREATE TABLE IF NOT EXISTS column_choices(header TEXT PRIMARY KEY NOT NULL, "
+    "nick_column INTEGER NOT NULL, id_column INTEGER NOT NULL);";
 
 inline constexpr char kStoreSchema[] =
     "CREATE TABLE buyer_ids(\"用户ID\" TEXT NOT NULL, \"店铺\" TEXT, \"标签ID\" TEXT);"

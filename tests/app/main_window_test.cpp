@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -14,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -33,6 +37,7 @@
 #include "support/memory_keyring.h"
 #include "support/message_recorder.h"
 #include "support/temp_folder.h"
+#include "widgets/column_choice_dialog.h"
 #include "widgets/common_file_dialog.h"
 #include "widgets/links.h"
 #include "widgets/qt_message_boxes.h"
@@ -256,6 +261,54 @@ TEST_F(Window, ImportFillsTheListAndReplacesTheLastOne) {
   EXPECT_EQ(test::plain_rows(window.buyer_list()), expected);
   EXPECT_EQ(find<QLabel>("透明标签_会员总数")->text(), QStringLiteral("3"));
   EXPECT_EQ(find<QProgressBar>("进度条1")->maximum(), 3);
+}
+
+TEST_F(Window, OrderExportLoadsThroughTheColumnDialog) {
+  auto chosen = std::make_shared<QStringList>();
+  auto* poll = new QTimer(&window);
+  connect(poll, &QTimer::timeout, poll, [poll, chosen] {
+    auto* dialog = qobject_cast<ColumnChoiceDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll->stop();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("选择买家列"));
+    auto* preview = dialog->findChild<QTableWidget*>();
+    EXPECT_EQ(preview->rowCount(), 2);
+    EXPECT_EQ(preview->item(0, 0)->text(), QStringLiteral("<b>1</b>"));
+    for (const char* name : {"昵称列", "ID列"}) {
+      chosen->push_back(dialog->findChild<QComboBox*>(QString::fromUtf8(name))->currentText());
+    }
+    for (auto* button : dialog->findChildren<QAbstractButton*>()) {
+      if (button->text() == QStringLiteral("确定")) button->click();
+    }
+  });
+  poll->start(10);
+  import_file(write_temp("orders.csv",
+                         "订单编号,买家会员名,买家ID\r\n<b>1</b>,tb_a,=\"22001\"\r\n2,tb_b,\r\n"));
+  EXPECT_EQ(*chosen, (QStringList{QStringLiteral("买家会员名"), QStringLiteral("买家ID")}));
+  EXPECT_EQ(test::plain_rows(window.buyer_list()),
+            (std::vector<buyers::BuyerRow>{{"1", "tb_a", "22001", ""}, {"2", "tb_b", "", ""}}));
+  EXPECT_EQ(find<QLabel>("透明标签_会员总数")->text(), QStringLiteral("2"));
+  run_log_lines_once_shown(QStringLiteral("导入2个买家（跳过空行0个，重复0个）"));
+}
+
+// Ctrl+V on the list, or 粘贴买家 in its menu, adds the clipboard's buyers after the list's.
+TEST_F(Window, PastedBuyersJoinTheList) {
+  import_file(write_temp("buyers.txt", "a 1\r\n"));
+  window.show();
+  auto* list = find<QTableView>("超级列表框_待添加");
+  list->setFocus();
+  QGuiApplication::clipboard()->setText(QStringLiteral("b 2\nc\n"));
+  QSignalSpy finished(&window.buyer_actions(), &buyers::BuyerListActions::import_finished);
+  QTest::keySequence(list, QKeySequence::Paste);
+  ASSERT_TRUE(finished.wait(10000));
+  QGuiApplication::clipboard()->setText(QStringLiteral("d"));
+  list->findChild<QAction*>(QStringLiteral("粘贴买家"))->trigger();
+  ASSERT_TRUE(finished.wait(10000));
+  window.buyer_list_model().show_changes();
+  EXPECT_EQ(test::plain_rows(window.buyer_list()),
+            (std::vector<buyers::BuyerRow>{
+                {"1", "a", "1", ""}, {"2", "b", "2", ""}, {"3", "c", "", ""}, {"4", "d", "", ""}}));
+  EXPECT_EQ(find<QLabel>("透明标签_会员总数")->text(), QStringLiteral("4"));
 }
 
 TEST_F(Window, ImportOfALongListClampsTheProgressMaximum) {

@@ -16,9 +16,11 @@
 #include "buyers/buyer_list_view.h"
 #include "core/work_gate.h"
 #include "support/buyer_rows_of.h"
+#include "support/log_recorder.h"
 #include "support/message_recorder.h"
 #include "support/store_files.h"
 #include "support/temp_folder.h"
+#include "text/charset.h"
 
 namespace qv::buyers {
 namespace {
@@ -37,10 +39,21 @@ class FakeBuyerListView : public BuyerListView {
     ++save_dialogs;
     return chosen;
   }
+  std::optional<store::ColumnChoice> choose_buyer_columns(const TablePreview& preview,
+                                                          store::ColumnChoice proposed) override {
+    previews.push_back(preview);
+    proposals.push_back(proposed);
+    if (!columns_taken) return std::nullopt;
+    return columns_chosen.value_or(proposed);
+  }
 
   std::optional<QString> chosen;  // the dialogs' answer; nothing: cancelled
   std::vector<QString> opened_from;
   int save_dialogs = 0;
+  bool columns_taken = true;                          // false: the column dialog is cancelled
+  std::optional<store::ColumnChoice> columns_chosen;  // nothing: the proposed ones
+  std::vector<TablePreview> previews;
+  std::vector<store::ColumnChoice> proposals;
 };
 
 // The cells of a CSV text as a spreadsheet program reads them: a byte-order mark skipped, records
@@ -93,6 +106,13 @@ class ListButtons : public testing::Test {
     model.show_changes();
   }
 
+  void paste(const QString& text) {
+    QSignalSpy finished(&actions, &BuyerListActions::import_finished);
+    actions.paste_buyers(text);
+    ASSERT_TRUE(finished.wait(10000));
+    model.show_changes();
+  }
+
   // The list kept in the store, as a program started afresh finds it.
   std::vector<BuyerRow> kept_rows() {
     store::Store reopened(dir.path());
@@ -119,7 +139,7 @@ class ListButtons : public testing::Test {
   BuyerListModel model{list, nullptr};
   FakeBuyerListView view;
   WorkGate gate;
-  BuyerListActions actions{list, view, gate, nullptr};
+  BuyerListActions actions{list, view, gate, &store, nullptr};
   test::MessageRecorder messages;
 };
 
@@ -318,6 +338,96 @@ TEST_F(ListButtons, ResultsAreKeptAsTheyAreSetAndComeBackWithTheirCounts) {
   model.show_changes();
   EXPECT_EQ(model.data(model.index(1, BuyerListModel::kResult), Qt::ToolTipRole).toString(),
             QStringLiteral("<qt>没有买家ID</qt>"));
+}
+
+// A marketplace order export: GBK, long numbers as ="…", a buyer on several orders.
+const char kOrderExport[] =
+    "订单编号,买家会员名,买家支付宝账号,买家应付货款,买家ID\r\n"
+    "=\"2984000000000001\",tb_小明,a@x.cn,12.50,=\"2200000000001\"\r\n"
+    "=\"2984000000000002\",\"tb,quoted\",b@x.cn,8.00,=\"2200000000002\"\r\n"
+    "=\"2984000000000003\",tb_小明,a@x.cn,3.00,=\"2200000000001\"\r\n"
+    "=\"2984000000000004\",,c@x.cn,1.00,\r\n"
+    "=\"2984000000000005\",tb_红,d@x.cn,5.00,\r\n";
+
+TEST_F(ListButtons, OrderExportLoadsItsDistinctBuyersWithTheNamedColumns) {
+  import_file(write_file("old.txt", "x 9\r\n"));
+  test::LogRecorder log;
+  import_file(write_file("orders.csv", QByteArray::fromStdString(text::utf8_to_gbk(kOrderExport))));
+  ASSERT_EQ(view.previews.size(), 1U);
+  EXPECT_EQ(view.previews[0].header,
+            (std::vector<std::string>{"订单编号", "买家会员名", "买家支付宝账号", "买家应付货款",
+                                      "买家ID"}));
+  EXPECT_EQ(view.previews[0].rows.size(), 5U);
+  EXPECT_EQ(view.proposals[0], (store::ColumnChoice{1, 4}));
+  const std::vector<BuyerRow> expected = {{"1", "tb_小明", "2200000000001", ""},
+                                          {"2", "tb,quoted", "2200000000002", ""},
+                                          {"3", "tb_红", "", ""}};
+  EXPECT_EQ(shown_rows(), expected);
+  EXPECT_EQ(kept_rows(), expected);
+  EXPECT_EQ(log.text(), "导入3个买家（跳过空行1个，重复1个）\r\n");
+  EXPECT_TRUE(messages.shown().empty());
+
+  // Exported, the list imports back to the same rows.
+  view.chosen = in_dir("rest.txt");
+  actions.export_buyer_list(false);
+  import_file(in_dir("rest.txt"));
+  EXPECT_EQ(shown_rows(), expected);
+}
+
+// The seller's columns are proposed again for a file of the same header, not for another.
+TEST_F(ListButtons, ChosenColumnsAreProposedForTheSameHeader) {
+  view.columns_chosen = store::ColumnChoice{2, store::kNoColumn};
+  import_file(write_file("first.csv", "a,b,c\r\n1,2,3\r\n"));
+  EXPECT_EQ(shown_rows(), (std::vector<BuyerRow>{{"1", "3", "", ""}}));
+  view.columns_chosen.reset();
+  import_file(write_file("second.csv", "a,b,c\r\n4,5,6\r\n"));
+  import_file(write_file("other.csv", "a,b\r\n4,5\r\n"));
+  ASSERT_EQ(view.proposals.size(), 3U);
+  EXPECT_EQ(view.proposals[0], (store::ColumnChoice{0, store::kNoColumn}));
+  EXPECT_EQ(view.proposals[1], (store::ColumnChoice{2, store::kNoColumn}));
+  EXPECT_EQ(view.proposals[2], (store::ColumnChoice{0, store::kNoColumn}));
+}
+
+TEST_F(ListButtons, CancelledColumnChoiceOrBadTableLeavesTheList) {
+  import_file(write_file("first.txt", "x 9\r\n"));
+  view.columns_taken = false;
+  import_file(write_file("orders.csv", kOrderExport));
+  import_file(write_file("empty.csv", ""));
+  import_file(write_file("book.xlsx", "PK\x03\x04 not really a workbook"));
+  import_file(write_file("book.txt", "PK\x03\x04 not really a workbook"));
+  EXPECT_EQ(shown_rows(), (std::vector<BuyerRow>{{"1", "x", "9", ""}}));
+  EXPECT_EQ(view.previews.size(), 1U);
+  ASSERT_EQ(messages.shown().size(), 3U);
+  for (const MessageRequest& shown : messages.shown()) {
+    EXPECT_NE(shown.text.find("列表保持不变"), std::string::npos) << shown.text;
+  }
+  EXPECT_EQ(gate.try_begin(WorkGate::Work::Run), WorkGate::Work::None);
+}
+
+// Pasted buyers come after the list's rows, which keep their results; buyers already listed or
+// pasted twice are left out.
+TEST_F(ListButtons, PastedBuyersAreAddedAfterTheList) {
+  import_file(write_file("first.txt", "a 1\r\nb\r\n"));
+  list.set_result(0, "添加成功", {});
+  test::LogRecorder log;
+  paste(QStringLiteral("c 3\nb\n\nd\nc\n"));
+  EXPECT_TRUE(view.previews.empty());
+  paste(QStringLiteral("买家会员名\t金额\t买家ID\ne\t1.00\t5\na\t2.00\t\n"));
+  ASSERT_EQ(view.previews.size(), 1U);
+  EXPECT_EQ(view.proposals[0], (store::ColumnChoice{0, 2}));
+  paste(QStringLiteral("f\t6\ng\t7\n"));
+  ASSERT_EQ(view.previews.size(), 2U);
+  EXPECT_EQ(view.previews[1].header, (std::vector<std::string>{"第1列", "第2列"}));
+  const std::vector<BuyerRow> expected = {
+      {"1", "a", "1", "添加成功"}, {"2", "b", "", ""}, {"3", "c", "3", ""}, {"4", "d", "", ""},
+      {"5", "e", "5", ""},         {"6", "f", "", ""}, {"7", "g", "", ""}};
+  EXPECT_EQ(shown_rows(), expected);
+  EXPECT_EQ(kept_rows(), expected);
+  EXPECT_EQ(model.rowCount(), 7);
+  EXPECT_EQ(log.text(),
+            "导入2个买家（跳过空行1个，重复2个）\r\n"
+            "导入1个买家（跳过空行0个，重复1个）\r\n"
+            "导入2个买家（跳过空行0个，重复0个）\r\n");
 }
 
 // However fast a worker writes, the list tells its observer once until the changes are taken;
