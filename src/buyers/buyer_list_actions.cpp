@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <algorithm>
-#include <fstream>
 
 #include "buyers/buyer_file.h"
 #include "buyers/buyer_list.h"
@@ -33,14 +32,6 @@ bool write_file(const QString& path, const std::string& bytes) {
   if (!file.open(QIODevice::WriteOnly)) return false;
   auto size = static_cast<qint64>(bytes.size());
   return file.write(bytes.data(), size) == size && file.commit();
-}
-
-std::string first_bytes(const std::string& path) {
-  std::string bytes(4, '\0');
-  std::ifstream file(path, std::ios::binary);
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
-  return bytes;
 }
 
 bool fits(store::ColumnChoice choice, std::size_t columns) {
@@ -73,7 +64,7 @@ void BuyerListActions::import_buyer_list() {
   // The file is read, parsed and kept off the UI thread; the list takes the rows in one step. A
   // refused file leaves the list as it was.
   reader_ = std::thread([this, file = path->toStdString()] {
-    if (is_table_file(file, first_bytes(file))) {
+    if (is_table_file(file, first_bytes_of(file, 4))) {
       open_table(file);
       return;
     }

@@ -130,9 +130,12 @@ TableBuyers read_table_buyers(const BuyerTable& table, store::ColumnChoice colum
 TableBuyers read_text_buyers(std::string text) {
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
                      (!text.empty() && text.back() != '\n' ? 1 : 0);
+  const BuyerRows rows = parse_buyer_text(std::move(text));
+  if (rows.size() > kMaxBuyerRows) return {{}, 0, 0, too_many_buyers_refusal()};
   TableBuyers buyers;
-  buyers.rows = parse_buyer_text(std::move(text));
-  if (buyers.rows.size() > kMaxBuyerRows) return {{}, 0, 0, too_many_buyers_refusal()};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!rows.buyer_nick(i).empty()) buyers.rows.add(rows.buyer_nick(i), rows.buyer_id(i), {});
+  }
   buyers.empty = static_cast<int>(lines - buyers.rows.size());
   return buyers;
 }

@@ -266,7 +266,7 @@ TEST_F(Window, ImportFillsTheListAndReplacesTheLastOne) {
 TEST_F(Window, OrderExportLoadsThroughTheColumnDialog) {
   auto chosen = std::make_shared<QStringList>();
   auto* poll = new QTimer(&window);
-  connect(poll, &QTimer::timeout, poll, [poll, chosen] {
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, chosen] {
     auto* dialog = qobject_cast<ColumnChoiceDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
     poll->stop();
@@ -294,7 +294,10 @@ TEST_F(Window, OrderExportLoadsThroughTheColumnDialog) {
 // Ctrl+V on the list, or 粘贴买家 in its menu, adds the clipboard's buyers after the list's.
 TEST_F(Window, PastedBuyersJoinTheList) {
   import_file(write_temp("buyers.txt", "a 1\r\n"));
+  find<QTabWidget>("选择夹1")->setCurrentIndex(1);
   window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   auto* list = find<QTableView>("超级列表框_待添加");
   list->setFocus();
   QGuiApplication::clipboard()->setText(QStringLiteral("b 2\nc\n"));
