@@ -30,6 +30,7 @@ class ListView : public qv::run::RunView {
   void show_daily_adds(int, int) override {}
   void ask_for_login() override {}
   void ask_for_verification(const std::string&, const std::string&) override {}
+  void notify(const std::string&, const std::string&) override {}
   int pace_seconds() override { return 0; }
 };
 

@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/desktop_entry.h"
 #include "app/start_up.h"
 #include "app/update_texts.h"
 #include "run/run_counters.h"
@@ -11,6 +12,7 @@ int main(int argc, char* argv[]) {
   // The shop login window's browser needs contexts shared before the application starts.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(qv::kDesktopId));
   qv::skin::SkinEngine skin;
   qv::UpdateTexts update_texts;
   qv::shop::ShopState shop;

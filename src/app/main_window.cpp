@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -20,6 +19,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/desktop_notification.h"
 #include "app/store_clearing.h"
 #include "app/update_log.h"
 #include "app/update_texts.h"
@@ -58,12 +58,13 @@ constexpr int kProgressLimit = 32767;
 
 MainWindow::MainWindow(skin::SkinEngine& skin, const UpdateTexts& update_texts,
                        shop::ShopState& shop, run::RunCounters& counters,
-                       std::unique_ptr<shop::Keyring> keyring, QWidget* parent)
+                       const std::string& store_folder, std::unique_ptr<shop::Keyring> keyring,
+                       QWidget* parent)
     : QWidget(parent),
       update_texts_(update_texts),
       shop_state_(shop),
       counters_(counters),
-      store_(QCoreApplication::applicationDirPath().toStdString()),
+      store_(store_folder),
       file_dialog_(new CommonFileDialog(this)),
       buyer_list_(new buyers::BuyerListModel(list_, this)),
       keyring_(std::move(keyring)),
@@ -146,6 +147,7 @@ void MainWindow::keep_run_log_in_file() {
   if (!earlier.empty() && run_log_lines_->add(earlier)) run_log_frame_.start();
   log_file_ = std::make_unique<RunLogFile>(state_folder());
   set_run_log_file(log_file_.get());
+  append_run_log("导入去重复数据库：" + store_.path() + "\r\n");
 }
 
 void MainWindow::connect_buyer_list() {
@@ -294,6 +296,10 @@ void MainWindow::show_daily_adds(int added, int allowance) {
 }
 
 void MainWindow::ask_for_login() { shop_login_->open_fresh_login(); }
+
+void MainWindow::notify(const std::string& summary, const std::string& body) {
+  notify_desktop(QString::fromStdString(summary), QString::fromStdString(body));
+}
 
 void MainWindow::ask_for_verification(const std::string& check_url, const std::string& title) {
   shop_login_->show_check_page(QUrl(QString::fromStdString(check_url)),

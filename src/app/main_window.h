@@ -49,9 +49,10 @@ class MainWindow : public QWidget,
   Q_OBJECT
 
  public:
+  // `store_folder`: the folder of the data.edb that the window uses.
   MainWindow(skin::SkinEngine& skin, const UpdateTexts& update_texts, shop::ShopState& shop,
-             run::RunCounters& counters, std::unique_ptr<shop::Keyring> keyring,
-             QWidget* parent = nullptr);
+             run::RunCounters& counters, const std::string& store_folder,
+             std::unique_ptr<shop::Keyring> keyring, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   CommonFileDialog& file_dialog() { return *file_dialog_; }
@@ -67,7 +68,7 @@ class MainWindow : public QWidget,
   void offer_unfinished_list();
 
   // Writes the run log to run.log in the state folder too, from now on while the window lasts,
-  // and shows the last lines the file kept.
+  // and shows the last lines the file kept; the first line written names the store's path.
   void keep_run_log_in_file();
 
  protected:
@@ -102,6 +103,7 @@ class MainWindow : public QWidget,
   void show_daily_adds(int added, int allowance) override;
   void ask_for_login() override;
   void ask_for_verification(const std::string& check_url, const std::string& title) override;
+  void notify(const std::string& summary, const std::string& body) override;
   int pace_seconds() override;
 
   const UpdateTexts& update_texts_;

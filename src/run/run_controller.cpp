@@ -35,6 +35,11 @@ constexpr int kVerificationsInARow = 3;
 constexpr int kFirstBusyWait = 60;
 constexpr int kLongestBusyWait = 600;
 constexpr int kLongestPace = 60;
+constexpr char kDailyLimitTitle[] = "今日已达上限";
+
+std::string without_line_end(const std::string& line) {
+  return line.substr(0, line.find_first_of("\r\n"));
+}
 
 // "YYYY-MM-DD HH:MM" in Beijing time.
 std::string beijing_time(std::chrono::system_clock::time_point at) {
@@ -166,7 +171,12 @@ void RunController::finish(const std::shared_ptr<Run>& run, const std::string& c
     if (!closing_line.empty()) append_run_log(closing_line);
     view_.set_start_caption(kStartCaption);
     gate_.end();
-    if (!text.empty()) message_box(text, title);
+    if (text.empty()) {
+      view_.notify("添加完毕", without_line_end(closing_line));
+    } else {
+      view_.notify(title, text);
+      message_box(text, title);
+    }
   });
 }
 
@@ -200,13 +210,16 @@ bool RunController::wait_for_next_day(RunScope& scope, int from_index, const std
   const int remaining = list_.unhandled_from(static_cast<std::size_t>(from_index));
   const auto next_day = next_marketplace_day(scope.allowance.now());
   const std::string when = beijing_time(next_day);
-  scope.log(why + "已暂停添加，还剩" + std::to_string(remaining) + "个买家未添加。将于北京时间" +
-            when + "后自动继续添加。\r\n");
+  const std::string paused = why + "已暂停添加，还剩" + std::to_string(remaining) +
+                             "个买家未添加。将于北京时间" + when + "后自动继续添加。";
+  scope.log(paused + "\r\n");
   const std::string text = why + "已暂停添加，还剩" + std::to_string(remaining) +
                            "个买家未添加。\r\n程序保持打开时，将于北京时间" + when +
                            "（淘宝的新一天）后自动继续添加；点击“停止”可取消。";
-  post_unless_shut([run = scope.run, text] {
-    if (!run->over) message_box(text, "今日已达上限");
+  post_unless_shut([this, run = scope.run, paused, text] {
+    if (run->over) return;
+    view_.notify(kDailyLimitTitle, paused);
+    message_box(text, kDailyLimitTitle);
   });
   if (!wait_until(scope, next_day)) return false;
   scope.log("淘宝的新一天已开始，继续添加剩余的买家！\r\n");
@@ -220,9 +233,13 @@ bool RunController::wait_for_login(RunScope& scope) {
     scope.run->awaiting_login = true;
     scope.run->logged_in_shop.reset();
   }
-  scope.log("店铺登录已失效，已暂停添加！请在打开的登录窗口中重新登录店铺" + scope.shop +
-            "，登录后从这个买家继续添加。\r\n");
-  show_while_running(scope.run, [this] { view_.ask_for_login(); });
+  const std::string paused = "店铺登录已失效，已暂停添加！请在打开的登录窗口中重新登录店铺" +
+                             scope.shop + "，登录后从这个买家继续添加。";
+  scope.log(paused + "\r\n");
+  show_while_running(scope.run, [this, paused] {
+    view_.notify("店铺登录已失效", paused);
+    view_.ask_for_login();
+  });
   std::string shop;
   {
     std::unique_lock<std::mutex> lock(scope.run->mutex);
@@ -279,6 +296,7 @@ bool RunController::wait_for_verification(RunScope& scope, const std::string& ch
   }
   scope.log(std::string(net::kVerificationTitle) + "\r\n");
   show_while_running(scope.run, [this, check_url] {
+    view_.notify("需要验证", net::kVerificationTitle);
     view_.ask_for_verification(check_url, net::kVerificationTitle);
   });
   {

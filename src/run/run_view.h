@@ -23,6 +23,9 @@ class RunView {
   // Shows the marketplace's check page (an https marketplace address) in the browser window,
   // titled with `title`, until the seller has passed it.
   virtual void ask_for_verification(const std::string& check_url, const std::string& title) = 0;
+  // Tells the seller, through the desktop's notifications, that the run ended or stopped, or
+  // that it waits (for a login, a verification, the next marketplace day).
+  virtual void notify(const std::string& summary, const std::string& body) = 0;
   // The seconds to keep between two buyers, as the seller set them (0 to 60).
   virtual int pace_seconds() = 0;
 };

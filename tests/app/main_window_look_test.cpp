@@ -19,6 +19,7 @@
 #include "skin/skin_host.h"
 #include "skin/skin_palette.h"
 #include "support/memory_keyring.h"
+#include "support/temp_folder.h"
 
 namespace qv {
 namespace {
@@ -68,7 +69,7 @@ class MainWindowLook : public testing::TestWithParam<bool> {
   void SetUp() override {
     use_application_font();
     if (skinned()) skin::install_application_skin();
-    window = std::make_unique<MainWindow>(skin, update_texts, shop, counters,
+    window = std::make_unique<MainWindow>(skin, update_texts, shop, counters, folder.path(),
                                           std::make_unique<test::MemoryKeyring>());
     for (QWidget* child : window->findChildren<QWidget*>()) child->ensurePolished();
   }
@@ -85,6 +86,7 @@ class MainWindowLook : public testing::TestWithParam<bool> {
   UpdateTexts update_texts;
   shop::ShopState shop;
   run::RunCounters counters;
+  test::TempFolder folder;
   std::unique_ptr<MainWindow> window;
 };
 

@@ -36,6 +36,7 @@
 #include "support/buyer_rows_of.h"
 #include "support/memory_keyring.h"
 #include "support/message_recorder.h"
+#include "support/store_files.h"
 #include "support/temp_folder.h"
 #include "widgets/column_choice_dialog.h"
 #include "widgets/common_file_dialog.h"
@@ -142,11 +143,21 @@ class Window : public testing::Test {
     return texts;
   }
 
+  // An empty store of the window's own, never the one beside the built program.
+  static const std::string& with_store(const test::TempFolder& folder) {
+    test::make_empty_store(folder.path());
+    return folder.path();
+  }
+
   skin::SkinEngine skin;
   UpdateTexts update_texts;
   shop::ShopState shop;
   run::RunCounters counters;
-  MainWindow window{skin, texts_with_logs(update_texts), shop, counters,
+  MainWindow window{skin,
+                    texts_with_logs(update_texts),
+                    shop,
+                    counters,
+                    with_store(dir),
                     std::make_unique<test::MemoryKeyring>()};
   test::MessageRecorder messages;
 };

@@ -70,7 +70,7 @@ void Journey::log_in() {
 }
 
 void Journey::restart() {
-  window->close();
+  if (window) window->close();
   window.reset();
   net::remove_all_cookies();
   shop_state.shop_name.clear();

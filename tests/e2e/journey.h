@@ -59,8 +59,8 @@ class Journey : public testing::Test {
 
   // Logs in through the login form in the embedded browser; the poll recognises the shop.
   void log_in();
-  // Closes the program and starts it again with the marketplace as it is: only what the program
-  // keeps outside its memory survives.
+  // Closes the program (when open) and starts it again with the marketplace as it is: only what the
+  // program keeps outside its memory survives.
   void restart();
   void choose_second_tag();
   void clear_store();

@@ -85,6 +85,9 @@ TEST_F(ResumeJourney, KilledRunIsTakenUpAgainAndNobodyIsSentTwice) {
   const std::vector<FileRow> file_rows = known_buyers(shop());
   shop().set_fault(id_of(kHungRow), FakeShop::Fault::Hang);
   const QString file = write_file("buyers.txt", gbk_file(file_rows));
+  // The child uses the same store, which one program at a time holds.
+  window->close();
+  window.reset();
 
   const pid_t child = start_child(file.toStdString());
   ASSERT_GT(child, 0);

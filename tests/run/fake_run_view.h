@@ -51,6 +51,10 @@ class FakeRunView : public RunView {
     }
     if (hook) hook();
   }
+  void notify(const std::string& summary, const std::string& body) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    notices_.push_back(summary + "|" + body);
+  }
   int pace_seconds() override {
     std::lock_guard<std::mutex> lock(mutex_);
     return pace_seconds_;
@@ -103,6 +107,11 @@ class FakeRunView : public RunView {
       return reasons;
     });
   }
+  // "summary|body" of every notification.
+  std::vector<std::string> notices() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return notices_;
+  }
   std::vector<std::string> daily_adds() {
     std::lock_guard<std::mutex> lock(mutex_);
     return daily_adds_;
@@ -142,6 +151,7 @@ class FakeRunView : public RunView {
   std::vector<std::string> captions_;
   std::vector<int> scrolled_;
   std::vector<std::string> daily_adds_;  // "added/allowance" as shown
+  std::vector<std::string> notices_;
   int login_asked_ = 0;
   std::function<void()> on_login_asked_;
   std::vector<std::string> checks_shown_;

@@ -193,6 +193,7 @@ TEST_F(TaggingRun, AddsEveryBuyerOnceAcrossRuns) {
   EXPECT_EQ(log.lines(),
             (Lines{"打标程序启动成功！\r\n", "正在添加1会员:nick1\r\n", "正在添加2会员:nick2\r\n",
                    "正在添加3会员:nick3\r\n", "程序运行完毕！总共成功添加3个\r\n"}));
+  EXPECT_EQ(first.notices(), Lines{"添加完毕|程序运行完毕！总共成功添加3个"});
   EXPECT_FALSE(store.records_open());
   EXPECT_EQ(gate.try_begin(WorkGate::Work::Import), WorkGate::Work::None);
   gate.end();
@@ -253,6 +254,7 @@ TEST_F(TaggingRun, TenConsecutiveRefusalsStopTheRun) {
   EXPECT_EQ(view.reasons().at(9), "淘宝拒绝添加会员（refused）") << "with their reasons";
   EXPECT_EQ(view.counters(), std::make_pair(0, 0));
   EXPECT_EQ(shown(messages), Lines{kLimitMessage});
+  EXPECT_EQ(view.notices(), Lines{kLimitMessage});
   EXPECT_EQ(counters.request_failures, 0);
   EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
   EXPECT_NE(log.lines().back().rfind("程序运行完毕", 0), 0u) << "no closing line";
@@ -496,6 +498,7 @@ TEST_F(TaggingRun, StoppedRunShowsNoMessageBox) {
   runs.press();
   runs.wait_for_worker();
   EXPECT_TRUE(shown(messages).empty());
+  EXPECT_TRUE(view.notices().empty());
   EXPECT_TRUE(fake.take_calls().empty());
 }
 
@@ -716,6 +719,10 @@ TEST_F(TaggingRun, DailyAllowanceWaitsForTheNextMarketplaceDay) {
   EXPECT_EQ(shown(messages).at(0).rfind(
                 "今日已达上限|今日已添加满3个（淘宝每天的上限），已暂停添加，还剩2个", 0),
             0u);
+  EXPECT_EQ(view.notices(),
+            (Lines{"今日已达上限|今日已添加满3个（淘宝每天的上限），已暂停添加，还剩2个买家未添加。"
+                   "将于北京时间2026-12-14 00:00后自动继续添加。",
+                   "添加完毕|程序运行完毕！总共成功添加5个"}));
 
   store::Store reader(dir.path());
   ASSERT_EQ(reader.open_records(), store::StoreOpening::Opened);
@@ -770,6 +777,9 @@ TEST_P(ExpiredLogin, PausesOnTheBuyerUntilTheSameShopIsBack) {
   RunController runs(state, counters, store, view.list(), gate, view, fake.requests());
   runs.press();
   ASSERT_TRUE(eventually([&] { return view.login_asked() > 0; }));
+  EXPECT_EQ(view.notices(),
+            Lines{"店铺登录已失效|店铺登录已失效，已暂停添加！请在打开的登录窗口中重新登录店铺"
+                  "测试旗舰店，登录后从这个买家继续添加。"});
   EXPECT_EQ(view.results(), (Lines{"添加成功", "", ""}));
   EXPECT_TRUE(runs.running());
   switch (c.what) {
@@ -787,6 +797,8 @@ TEST_P(ExpiredLogin, PausesOnTheBuyerUntilTheSameShopIsBack) {
   EXPECT_EQ(view.results(), c.results);
   EXPECT_EQ(fake.take_calls(), c.calls);
   EXPECT_EQ(shown(messages), c.messages);
+  // The run's end or the other shop is told too; Stop is the seller's own doing.
+  EXPECT_EQ(view.notices().size(), c.what == AfterLogin::Stop ? 1u : 2u);
   EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
   EXPECT_EQ(view.counters().second, 0);
   EXPECT_EQ(counters.request_failures, 0);
@@ -889,6 +901,11 @@ TEST_F(TaggingRun, ThirdVerificationInARowStopsTheRun) {
   EXPECT_EQ(
       shown(messages),
       Lines{"需要验证|淘宝连续3次要求验证，已停止添加！未添加的买家已保留，请稍后再开始添加。"});
+  EXPECT_EQ(
+      view.notices(),
+      (Lines{"需要验证|需要验证：请在浏览器中完成验证后继续",
+             "需要验证|需要验证：请在浏览器中完成验证后继续",
+             "需要验证|淘宝连续3次要求验证，已停止添加！未添加的买家已保留，请稍后再开始添加。"}));
   EXPECT_EQ(view.captions(), (Lines{"停止", "开始添加"}));
   EXPECT_EQ(counters.request_failures, 0);
   EXPECT_NE(log.text().find("已将每个买家的间隔调整为2秒"), std::string::npos);
