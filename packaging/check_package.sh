@@ -17,11 +17,12 @@ failed=0
 fail() { echo "$1" >&2; failed=1; }
 
 id=io.github.quorvane.Quorvane
+name=quorvane
 listing=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for path in ./usr/bin/quorvane ./usr/share/quorvane/data.edb \
-            ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml \
-            ./usr/share/icons/hicolor/scalable/apps/$id.svg \
-            ./usr/share/icons/hicolor/256x256/apps/$id.png; do
+            ./usr/share/applications/$name.desktop ./usr/share/metainfo/$id.metainfo.xml \
+            ./usr/share/icons/hicolor/scalable/apps/$name.svg \
+            ./usr/share/icons/hicolor/256x256/apps/$name.png; do
   grep -qxF "$path" <<<"$listing" || fail "the package lacks $path"
 done
 
@@ -35,9 +36,9 @@ dpkg-deb -x "$deb" "$root"
 [[ -x "$root/usr/bin/quorvane" ]] || fail "the program is not executable"
 [[ $(head -c 15 "$root/usr/share/quorvane/data.edb") == "SQLite format 3" ]] ||
   fail "the shipped data.edb is no store"
-file "$root/usr/share/icons/hicolor/256x256/apps/$id.png" | grep -q "PNG image data, 256 x 256" ||
+file "$root/usr/share/icons/hicolor/256x256/apps/$name.png" | grep -q "PNG image data, 256 x 256" ||
   fail "the PNG icon is not 256 x 256"
-desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "desktop entry invalid"
+desktop-file-validate "$root/usr/share/applications/$name.desktop" || fail "desktop entry invalid"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" ||
   fail "metainfo invalid"
 

@@ -2,8 +2,8 @@
 
 namespace qv {
 
-// The name under which the desktop knows the program: its desktop entry, its icon and its
-// AppStream component.
-inline constexpr char kDesktopId[] = "io.github.quorvane.Quorvane";
+// The name under which the desktop knows the program: its desktop entry (quorvane.desktop) and its
+// icon.
+inline constexpr char kDesktopId[] = "quorvane";
 
 }  // namespace qv

@@ -91,12 +91,12 @@ TEST(DesktopNotification, ReachesTheServiceFromQuorvaneWithItsIcon) {
   const FakeNotifications::Notice& notice = service.notices().front();
   EXPECT_EQ(notice.app_name, QStringLiteral("Quorvane"));
   EXPECT_EQ(notice.replaces_id, 0u);
-  EXPECT_EQ(notice.app_icon, QStringLiteral("io.github.quorvane.Quorvane"));
+  EXPECT_EQ(notice.app_icon, QStringLiteral("quorvane"));
   EXPECT_EQ(notice.summary, QStringLiteral("添加完毕"));
   EXPECT_EQ(notice.body, QStringLiteral("程序运行完毕！总共成功添加3个"));
   EXPECT_TRUE(notice.actions.isEmpty());
   EXPECT_EQ(notice.hints.value(QStringLiteral("desktop-entry")).toString(),
-            QStringLiteral("io.github.quorvane.Quorvane"));
+            QStringLiteral("quorvane"));
   EXPECT_EQ(notice.expire_timeout, -1);
 }
 
