@@ -1,13 +1,18 @@
 // Import of a large GBK order export (CSV) as a seller's table, its nickname and buyer ID columns
-// taken into buyer rows, beside the import of a buyer text file of the same buyers.
+// taken into the buyer list, beside the import of a buyer text file of the same buyers.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <utility>
 
 #include "bench_line.h"
 #include "buyers/buyer_file.h"
+#include "buyers/buyer_list.h"
 #include "buyers/buyer_table.h"
+#include "buyers/table_buyers.h"
+#include "store/store.h"
+#include "support/store_files.h"
 #include "support/temp_folder.h"
 #include "text/charset.h"
 
@@ -59,6 +64,39 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Each import as the program runs it: read, one row per buyer for a table, then the list's rows
+// kept in the store and shown. The time of the whole load and of the reading alone.
+struct Load {
+  std::size_t rows = 0;
+  double read_seconds = 0;
+  double load_seconds = 0;
+};
+
+Load load_table(const std::string& path, const std::string& folder) {
+  qv::store::Store store(folder);
+  qv::buyers::BuyerList list(&store);
+  const auto start = Clock::now();
+  const qv::buyers::OpenedTable opened = qv::buyers::open_table_file(path);
+  std::string refusal;
+  const qv::buyers::TablePreview preview = qv::buyers::preview_table(*opened.table, true, refusal);
+  qv::buyers::TableBuyers buyers = qv::buyers::read_table_buyers(
+      *opened.table, qv::buyers::named_buyer_columns(preview.header), true);
+  const double read_seconds = seconds_since(start);
+  qv::buyers::keep_distinct(buyers);
+  list.replace(std::move(buyers.rows));
+  return {list.size(), read_seconds, seconds_since(start)};
+}
+
+Load load_text(const std::string& path, const std::string& folder) {
+  qv::store::Store store(folder);
+  qv::buyers::BuyerList list(&store);
+  const auto start = Clock::now();
+  qv::buyers::ReadBuyerFile text = qv::buyers::read_buyer_file(path);
+  const double read_seconds = seconds_since(start);
+  list.replace(std::move(text.rows));
+  return {list.size(), read_seconds, seconds_since(start)};
+}
+
 }  // namespace
 
 int main() {
@@ -69,28 +107,17 @@ int main() {
   const std::string text_path = write_gbk(folder.file("buyers.txt"), files.text);
   std::printf("order export: %d rows, %.1f MB as GBK CSV\n", kRows,
               static_cast<double>(std::ifstream(table_path, std::ios::ate).tellg()) / 1e6);
+  qv::test::make_empty_store(folder.path());
 
-  auto start = Clock::now();
-  const qv::buyers::OpenedTable opened = qv::buyers::open_table_file(table_path);
-  const double open_seconds = seconds_since(start);
-  qv::buyers::BuyerRows table_rows;
-  bool header = true;
-  opened.table->for_each_row([&](const qv::buyers::TableCells& cells) {
-    if (!header && cells.size() > 2) table_rows.add(cells[1], cells[2], {});
-    header = false;
-    return true;
-  });
-  const double table_seconds = seconds_since(start);
-
-  start = Clock::now();
-  const qv::buyers::ReadBuyerFile text = qv::buyers::read_buyer_file(text_path);
-  const double text_seconds = seconds_since(start);
-
-  std::printf("  %-44s %9zu rows %8.3f s (opening: %.3f s)\n", "table: open, all rows, two columns",
-              table_rows.size(), table_seconds, open_seconds);
-  std::printf("  %-44s %9zu rows %8.3f s\n", "buyer text file of the same buyers", text.rows.size(),
-              text_seconds);
+  const Load table = load_table(table_path, folder.path());
+  const Load text = load_text(text_path, folder.path());
+  std::printf("  %-40s %9zu rows  read %6.3f s  whole load %6.3f s\n",
+              "order export (columns picked by name)", table.rows, table.read_seconds,
+              table.load_seconds);
+  std::printf("  %-40s %9zu rows  read %6.3f s  whole load %6.3f s\n",
+              "buyer text file of the same buyers", text.rows, text.read_seconds,
+              text.load_seconds);
   qv::bench::print_line(
-      "buyer table, 1,000,000-row GBK order export, time (baseline: text file of the buyers)",
-      table_seconds, "s", text_seconds);
+      "buyer table, 1,000,000-row GBK order export, load time (baseline: text file of the buyers)",
+      table.load_seconds, "s", text.load_seconds);
 }
