@@ -1,7 +1,5 @@
 #include "buyers/xlsx_table.h"
 
-#include <fstream>
-
 #include "buyers/xlsx_number.h"
 #include "buyers/xlsx_strings.h"
 #include "buyers/xlsx_workbook.h"
@@ -43,12 +41,6 @@ int column_of(QStringView reference) {
     if (column > kMaxColumns) return -1;
   }
   return at > 0 ? column - 1 : -1;
-}
-
-bool starts_with_zip_signature(const std::string& path) {
-  char bytes[4] = {};
-  std::ifstream(path, std::ios::binary).read(bytes, sizeof bytes);
-  return std::string_view(bytes, sizeof bytes) == "PK\x03\x04";
 }
 
 // Reads the rows of a sheet: each <row> collects its cells, which point into the shared strings
@@ -188,7 +180,7 @@ class XlsxTable final : public BuyerTable {
 OpenedTable open_xlsx_table(const std::string& path) {
   auto archive = std::make_unique<ZipArchive>(path);
   if (!archive->is_open())
-    return {nullptr, starts_with_zip_signature(path) ? kDamaged : kNotWorkbook};
+    return {nullptr, first_bytes_of(path, 4) == "PK\x03\x04" ? kDamaged : kNotWorkbook};
   WorkbookParts parts;
   if (const XmlPart::Problem problem = find_workbook_parts(*archive, parts);
       problem != XmlPart::Problem::None) {
