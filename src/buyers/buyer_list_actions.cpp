@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 #include <algorithm>
@@ -34,6 +35,13 @@ bool write_file(const QString& path, const std::string& bytes) {
   return file.write(bytes.data(), size) == size && file.commit();
 }
 
+// The program's folder, where a seller who unpacked it keeps the buyer files beside it; the home
+// folder when the program is installed where the seller cannot write.
+QString first_import_folder() {
+  const QString own = QCoreApplication::applicationDirPath();
+  return QFileInfo(own).isWritable() ? own : QDir::homePath();
+}
+
 bool fits(store::ColumnChoice choice, std::size_t columns) {
   const auto column_fits = [columns](int column) {
     return column >= store::kNoColumn && column < static_cast<int>(columns);
@@ -55,7 +63,7 @@ BuyerListActions::~BuyerListActions() {
 void BuyerListActions::import_buyer_list() {
   if (refuse_because_busy(gate_.try_begin(WorkGate::Work::Import))) return;
   std::optional<QString> path =
-      view_.choose_file_to_open(QCoreApplication::applicationDirPath() + QStringLiteral("/.txt"));
+      view_.choose_file_to_open(first_import_folder() + QStringLiteral("/.txt"));
   if (!path) {
     gate_.end();
     return;
