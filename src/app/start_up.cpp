@@ -1,6 +1,6 @@
 #include "app/start_up.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <cstdlib>
 
 #include "app/application_font.h"
@@ -20,11 +20,17 @@ std::string shipped_empty_store(const std::string& own_folder) {
   return own_folder + "/../share/quorvane/data.edb";
 }
 
+// The window comes to the front with what waits for the seller above it: a message box, the
+// shop's login or check page.
 void bring_to_front(QWidget& window) {
   window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
   window.show();
   window.raise();
   window.activateWindow();
+  for (QWidget* other : QApplication::topLevelWidgets()) {
+    if (other != &window && other->isVisible()) other->raise();
+  }
+  if (QWidget* modal = QApplication::activeModalWidget()) modal->activateWindow();
 }
 
 }  // namespace

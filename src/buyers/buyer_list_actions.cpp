@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 #include <algorithm>
@@ -33,13 +32,6 @@ bool write_file(const QString& path, const std::string& bytes) {
   if (!file.open(QIODevice::WriteOnly)) return false;
   auto size = static_cast<qint64>(bytes.size());
   return file.write(bytes.data(), size) == size && file.commit();
-}
-
-// The program's folder, where a seller who unpacked it keeps the buyer files beside it; the home
-// folder when the program is installed where the seller cannot write.
-QString first_import_folder() {
-  const QString own = QCoreApplication::applicationDirPath();
-  return QFileInfo(own).isWritable() ? own : QDir::homePath();
 }
 
 bool fits(store::ColumnChoice choice, std::size_t columns) {
@@ -164,6 +156,14 @@ void BuyerListActions::finish_on_ui(std::string refusal) {
     self->end_import();
     if (!refusal.empty()) message_box(refusal, {}, MessageButtons::Ok, MessageIcon::Exclamation);
   });
+}
+
+QString BuyerListActions::first_import_folder() const {
+  // A program kept in a folder of its own, with its store beside it, keeps the buyer files there
+  // too; an installed one starts at the home folder.
+  const QString own = QCoreApplication::applicationDirPath();
+  return store_ != nullptr && QString::fromStdString(store_->folder()) == own ? own
+                                                                              : QDir::homePath();
 }
 
 void BuyerListActions::end_import() {

@@ -60,6 +60,8 @@ class BuyerListActions : public QObject {
   // On a worker: ends the import on the UI thread, with the seller's message when refused.
   void finish_on_ui(std::string refusal);
   void end_import();
+  // Where the first import's file dialog opens.
+  QString first_import_folder() const;
   // Asks for a file and writes the bytes to it: the file written, or nothing when the dialog was
   // cancelled or the write failed (which the seller is told).
   std::optional<QString> save_to_chosen_file(const std::string& bytes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
@@ -162,6 +163,19 @@ TEST_F(ListButtons, ImportShowsTheRowsAndTheirCount) {
     EXPECT_TRUE(view.opened_from.back().endsWith(QStringLiteral("/.txt")));
   }
   EXPECT_TRUE(messages.shown().empty());
+}
+
+// The file dialog starts beside the program when the program keeps its store there (a folder of
+// its own), in the home folder when it is installed.
+TEST_F(ListButtons, FirstImportStartsWhereTheSellerKeepsFiles) {
+  view.chosen.reset();
+  actions.import_buyer_list();
+  store::Store beside_program(QCoreApplication::applicationDirPath().toStdString());
+  BuyerListActions unpacked(list, view, gate, &beside_program, nullptr);
+  unpacked.import_buyer_list();
+  EXPECT_EQ(view.opened_from, (std::vector<QString>{QDir::homePath() + QStringLiteral("/.txt"),
+                                                    QCoreApplication::applicationDirPath() +
+                                                        QStringLiteral("/.txt")}));
 }
 
 TEST_F(ListButtons, ImportReplacesTheListAndFreesTheGate) {
