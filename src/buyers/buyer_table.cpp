@@ -45,6 +45,10 @@ std::string first_bytes_of(const std::string& path, std::size_t count) {
   return bytes;
 }
 
+bool is_zip_file(const std::string& path) {
+  return is_zip(first_bytes_of(path, kZipSignature.size()));
+}
+
 bool is_table_file(const std::string& path, std::string_view first_bytes) {
   const std::string extension = extension_of(path);
   return extension == ".csv" || extension == ".tsv" || extension == ".xlsx" || is_zip(first_bytes);
@@ -58,7 +62,7 @@ OpenedTable open_table_file(const std::string& path) {
   if (size == 0) return {nullptr, kNoHeader};
   if (size > kMaxBuyerFileBytes) return {nullptr, too_large_refusal()};
   OpenedTable opened;
-  if (extension_of(path) == ".xlsx" || is_zip(first_bytes_of(path, kZipSignature.size()))) {
+  if (extension_of(path) == ".xlsx" || is_zip_file(path)) {
     opened = open_xlsx_table(path);
   } else {
     std::string bytes = first_bytes_of(path, static_cast<std::size_t>(size));

@@ -36,6 +36,9 @@ bool is_table_file(const std::string& path, std::string_view first_bytes);
 // The first `count` bytes of the file (fewer when it is shorter); empty when it is unreadable.
 std::string first_bytes_of(const std::string& path, std::size_t count);
 
+// True when the file starts with the zip signature.
+bool is_zip_file(const std::string& path);
+
 // Opens a table file (the caller decided is_table_file): a zip is read as a workbook, anything
 // else as CSV (TSV when named .tsv) in the charset of a buyer file (see decode_buyer_file). A file
 // over kMaxBuyerFileBytes, one that is no workbook or a damaged one, and one without a header row

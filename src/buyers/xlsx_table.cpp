@@ -179,8 +179,7 @@ class XlsxTable final : public BuyerTable {
 
 OpenedTable open_xlsx_table(const std::string& path) {
   auto archive = std::make_unique<ZipArchive>(path);
-  if (!archive->is_open())
-    return {nullptr, first_bytes_of(path, 4) == "PK\x03\x04" ? kDamaged : kNotWorkbook};
+  if (!archive->is_open()) return {nullptr, is_zip_file(path) ? kDamaged : kNotWorkbook};
   WorkbookParts parts;
   if (const XmlPart::Problem problem = find_workbook_parts(*archive, parts);
       problem != XmlPart::Problem::None) {
